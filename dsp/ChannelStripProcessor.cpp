@@ -1,0 +1,15 @@
+#include "dsp/ChannelStripProcessor.h"
+
+ChannelStripProcessor::ChannelStripProcessor (const ChannelDescriptor& d, juce::AudioProcessorValueTreeState&)
+    : descriptor (d)
+{
+}
+
+void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    preparedSpec = spec;
+}
+
+void ChannelStripProcessor::process (juce::AudioBuffer<float>&)
+{
+}

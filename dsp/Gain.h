@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cmath>
+
+// Decibels to a gain factor: 10^(dB/20), exactly 0 at or below -100 dB.
+inline float dbToGain (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
+}
+
+inline double dbToGain (double db) noexcept
+{
+    return db > -100.0 ? std::pow (10.0, db * 0.05) : 0.0;
+}

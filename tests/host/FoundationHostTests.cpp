@@ -1,0 +1,102 @@
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+TEST (Host, DescribesOneFxClass)
+{
+    const auto d = host::describe();
+    EXPECT_EQ (d.name, "Quillon Plugin");
+    EXPECT_EQ (d.manufacturerName, "Quillon");
+    EXPECT_EQ (d.category, "Fx");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_FALSE (d.isInstrument);
+}
+
+TEST (Host, BusesLatencyTailAndPrograms)
+{
+    auto plugin = host::instantiate();
+    ASSERT_NE (plugin, nullptr);
+
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    const auto* input = plugin->getBus (true, 0);
+    const auto* sidechain = plugin->getBus (true, 1);
+    const auto* output = plugin->getBus (false, 0);
+    EXPECT_EQ (input->getName(), "Input");
+    EXPECT_EQ (input->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (input->isEnabled());
+    EXPECT_EQ (sidechain->getName(), "Sidechain");
+    EXPECT_EQ (sidechain->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_FALSE (sidechain->isEnabledByDefault());
+    EXPECT_EQ (output->getName(), "Output");
+    EXPECT_EQ (output->getDefaultLayout(), juce::AudioChannelSet::stereo());
+
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+    // The processor has one unnamed program; JUCE's VST3 client publishes no program
+    // list for a single program, so a host sees at most that one, without a name.
+    EXPECT_LE (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+    plugin->releaseResources();
+}
+
+TEST (Host, BusLayouts)
+{
+    auto plugin = host::instantiate();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto off = juce::AudioChannelSet::disabled();
+    const struct { juce::AudioChannelSet in, side, out; bool accepted; } cases[] = {
+        { stereo, off, stereo, true },
+        { stereo, stereo, stereo, true },
+        { stereo, mono, stereo, false },
+        { mono, off, stereo, false },
+        { stereo, off, mono, false },
+    };
+    // A VST3 host cannot remove the main input bus (it only deactivates it), so that
+    // case is checked in-process by the processor's unit tests.
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.inputBuses.add (c.side);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " / " << c.side.getDescription() << " / " << c.out.getDescription();
+    }
+}
+
+TEST (Host, NoRolePassesAudioUnchanged)
+{
+    auto plugin = host::instantiate (44100.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (44100.0, 256);
+
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, dist (rng));
+        juce::AudioBuffer<float> input;
+        input.makeCopyOf (buffer);
+        plugin->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << block << " ch " << ch;
+    }
+    plugin->releaseResources();
+}
