@@ -13,3 +13,7 @@ void RoomProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 void RoomProcessor::process (juce::AudioBuffer<float>&)
 {
 }
+
+void RoomProcessor::applyReportValues (const ReportValues&)
+{
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Descriptors.h"
+#include "core/ReportValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -12,6 +13,7 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (juce::AudioBuffer<float>& buffer);
+    void applyReportValues (const ReportValues& sectionValues);
 
 private:
     RoomDescriptor descriptor;
