@@ -25,18 +25,10 @@ juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, co
     return nullptr;
 }
 
-// The hosted instance's state wraps the plug-in's own block; unwrap it to our PARAMETERS tree.
 std::unique_ptr<juce::XmlElement> savedParameterTree (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock componentState;
-    if (! componentState.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText()))
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    const auto block = host::componentState (plugin);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
 double savedValue (const juce::XmlElement& tree, const juce::String& id)
