@@ -119,6 +119,11 @@ struct State
     bool operator== (const State& o) const { return key == o.key && frames == o.frames && signal == o.signal; }
 };
 
+void PrintTo (const State& s, std::ostream* os)
+{
+    *os << "{ key " << s.key << ", frames " << s.frames << ", signal " << s.signal << " }";
+}
+
 State stateOf (const KeyDetector& d) { return { d.detectedKey.load(), d.keyFrameCount.load(), d.signalPresent.load() }; }
 } // namespace
 
@@ -296,12 +301,12 @@ TEST (KeyDetectorFrames, ChannelsAreAveraged)
     for (int i = 0; i < frame / 2; ++i)
         reference.setSample (0, i, mono.getSample (0, i) / 3.0f);
 
-    auto stereoThird = signals::makeBuffer (3, frame / 2);
-    stereoThird.copyFrom (1, 0, mono, 0, 0, frame / 2);
+    auto threeChannels = signals::makeBuffer (3, frame / 2);
+    threeChannels.copyFrom (1, 0, mono, 0, 0, frame / 2);
     juce::AudioBuffer<float> noChannels (0, frame / 2);
 
     auto d = makeDetector (rate);
-    feed (*d, stereoThird);
+    feed (*d, threeChannels);
     d->process (noChannels);
 
     auto expected = makeDetector (rate);
