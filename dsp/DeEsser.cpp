@@ -21,6 +21,10 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     preparedChannels = static_cast<int> (spec.numChannels);
     preparedBlockSize = juce::jmax (1, static_cast<int> (spec.maximumBlockSize));
 
+    // The split follows the new rate too; otherwise it would sit at the frequency scaled
+    // by the ratio of the old and new rates until the next setFrequency.
+    updateSplits();
+
     lowSplit.prepare (spec);
     highSplit.prepare (spec);
     bandBuffer.setSize (preparedChannels, preparedBlockSize);
@@ -29,10 +33,6 @@ void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
     attackCoeff = std::exp (-1.0f / (fs * 0.001f));
     releaseCoeff = std::exp (-1.0f / (fs * 0.15f));
     envelope = 0.0f;
-
-    // The split follows the new rate too; otherwise it would sit at the frequency scaled
-    // by the ratio of the old and new rates until the next setFrequency.
-    updateSplits();
 }
 
 void DeEsser::setFrequency (float frequency) noexcept
