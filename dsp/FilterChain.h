@@ -27,7 +27,7 @@ struct FilterChain
 // (pass-through until a setter runs). Message thread only: it allocates.
 void createFilterChainStages (FilterChain& chain);
 
-// One filter per channel of the spec on every stage, all states cleared.
+// One filter per channel of the ProcessSpec on every stage, all states cleared.
 void prepareFilterChain (FilterChain& chain, const juce::dsp::ProcessSpec& spec);
 
 // Runs the stages in order over the whole buffer in place.
