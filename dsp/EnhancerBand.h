@@ -11,7 +11,8 @@
 class EnhancerBand
 {
 public:
-    EnhancerBand (float frequencyHz, float drive);
+    // drive matters only to the exciter; the peak band leaves it at 1.
+    EnhancerBand (float frequencyHz, float drive = 1.0f);
 
     // Message thread, while no block runs: sizes the filter and the work buffer.
     void prepare (const juce::dsp::ProcessSpec& spec);
