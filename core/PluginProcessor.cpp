@@ -386,7 +386,7 @@ float QuillonPluginAudioProcessor::getStripDeEsserReduction() const
     const auto* strip = activeStrip();
     if (strip == nullptr || ! channelDescriptors[(size_t) activeStripIndex].hasDeEsser)
         return 0.0f;
-    return strip->deEsserGainReductionDb();
+    return strip->deEsser.gainReductionDb.load();
 }
 
 float QuillonPluginAudioProcessor::getMasterBandReduction (int band) const
