@@ -69,7 +69,6 @@ public:
     DeEsser deEsser;
     AutoLeveller compRider;
 
-private:
     // Everything a report sets that the audio thread uses, adopted in one piece.
     struct Settings
     {
@@ -103,6 +102,10 @@ private:
         bool fromReport = false;          // false until a report was applied
     };
 
+    // Message thread: the newest report settings (what the next block adopts).
+    const Settings& reportSettings() const noexcept { return newestSettings; }
+
+private:
     using ParameterPointer = std::atomic<float>*;
 
     ParameterPointer lookUp (const juce::String& identifier) const;

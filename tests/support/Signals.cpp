@@ -64,6 +64,25 @@ void silence (juce::AudioBuffer<float>& buffer)
     buffer.clear();
 }
 
+void drumHits (juce::AudioBuffer<float>& buffer, double sampleRate, int intervalSamples, uint32_t seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    const double bodyStep = juce::MathConstants<double>::twoPi * 60.0 / sampleRate;
+    const double bodyDecay = std::exp (-1.0 / (0.08 * sampleRate));
+    const double noiseDecay = std::exp (-1.0 / (0.01 * sampleRate));
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const int sinceHit = i % juce::jmax (1, intervalSamples);
+        const double body = 0.6 * std::pow (bodyDecay, sinceHit) * std::sin (bodyStep * sinceHit);
+        const double burst = 0.3 * std::pow (noiseDecay, sinceHit) * dist (rng);
+        const float value = (float) (body + burst) + (sinceHit == 0 ? 0.9f : 0.0f);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.setSample (ch, i, juce::jlimit (-1.0f, 1.0f, value));
+    }
+}
+
 double rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
 {
     const int end = endOf (buffer, start, length);

@@ -16,6 +16,10 @@ void impulse (juce::AudioBuffer<float>& buffer, int position = 0, float value = 
 void noise (juce::AudioBuffer<float>& buffer, float amplitude = 1.0f, uint32_t seed = 1);
 void silence (juce::AudioBuffer<float>& buffer);
 
+// Drum-like material: a hit every intervalSamples from sample 0, each a click, a decaying
+// 60 Hz body and a short noise burst (peak about 0.9).
+void drumHits (juce::AudioBuffer<float>& buffer, double sampleRate, int intervalSamples, uint32_t seed = 1);
+
 juce::AudioBuffer<float> makeBuffer (int channels, int samples);
 
 // Measures over [start, start + length) of one channel; length -1 means to the end.
