@@ -238,6 +238,11 @@ void drawControlsSunburst (juce::Graphics& g, juce::Rectangle<int> area, int typ
     auto rays = juce::Colours::transparentBlack;
     controlsSunburstColours (type, base, rays);
 
+    // The wedges reach 0.9 x the longer side from the centre, past the area's edges; keep them
+    // inside the area so a backdrop never paints over its neighbours.
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+
     g.setColour (base);
     g.fillRect (area);
 

@@ -45,7 +45,7 @@ void drawHeroPanel (juce::Graphics& g, juce::Rectangle<float> area, float focusX
                     int doodleSeed, float doodleIntensity);
 
 // A controls panel's backdrop: 28 wedges in the type's palette, a 3-pixel black frame and a
-// translucent white face.
+// translucent white face; nothing is drawn outside the area.
 void drawControlsSunburst (juce::Graphics& g, juce::Rectangle<int> area, int type);
 
 // The pieces behind the font factories, open so the fallbacks can be exercised with a typeface

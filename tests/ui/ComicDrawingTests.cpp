@@ -210,7 +210,8 @@ TEST (ComicPanels, ComicPanelAndControlsSunburstColoursAtKnownPoints)
     };
     for (const auto& c : cases)
     {
-        const auto image = renderImage (200, 120, [&] (juce::Graphics& g) { drawControlsSunburst (g, { 0, 0, 200, 120 }, c.type); });
+        const auto image = renderImage (240, 120, [&] (juce::Graphics& g) { drawControlsSunburst (g, { 0, 0, 200, 120 }, c.type); });
+        EXPECT_EQ (image.getPixelAt (220, 60).getAlpha(), 0) << "wedges stay inside the area";
         EXPECT_EQ (image.getPixelAt (1, 60), juce::Colours::black);
         EXPECT_EQ (image.getPixelAt (100, 118), juce::Colours::black);
         EXPECT_TRUE (coloursClose (wedgePixel (image, 0, 40.0f), faint (juce::Colour (c.base)), 2)) << "type " << c.type;
