@@ -6,15 +6,8 @@
 
 namespace
 {
-// Our parameters as the host lists them: JUCE's VST3 client appends its own bypass.
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter())
-            result.add (p);
-    return result;
-}
+using host::ownParameters;
+using host::savedParameterTree;
 
 juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -23,20 +16,6 @@ juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, co
             return p;
     ADD_FAILURE() << "no parameter named " << name;
     return nullptr;
-}
-
-// The hosted instance's state wraps the plug-in's own block; unwrap it to our PARAMETERS tree.
-std::unique_ptr<juce::XmlElement> savedParameterTree (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock componentState;
-    if (! componentState.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText()))
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
 }
 
 double savedValue (const juce::XmlElement& tree, const juce::String& id)
