@@ -82,12 +82,15 @@ TEST (RealtimeRobustness, MessageThreadWorkWhileTheAudioThreadProcesses)
     const auto names = roles::all();
 
     std::atomic<bool> finished { false };
+    std::atomic<int> rounds { 0 };
     std::atomic<int> badSamples { 0 };
     std::atomic<float> peak { 0.0f };
     std::thread audio ([&] {
         auto buffer = signals::makeBuffer (2, 256);
         juce::MidiBuffer midi;
-        for (int block = 0; block < 500; ++block)
+        // At least 500 blocks, and on until the message thread has been through a few
+        // rounds (a sanitizer slows it more than this thread).
+        for (int block = 0; block < 500 || rounds.load() < 4; ++block)
         {
             signals::noise (buffer, 0.5f, (uint32_t) block + 1);
             p.processBlock (buffer, midi);
@@ -101,14 +104,13 @@ TEST (RealtimeRobustness, MessageThreadWorkWhileTheAudioThreadProcesses)
 
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
-    int rounds = 0;
     juce::MemoryBlock state;
     while (! finished.load())
     {
         for (auto* param : p.getParameters())
             param->setValueNotifyingHost (value (rng));
         p.setSongInfoAndApply (randomSong (rng));
-        roles::select (p, names[(size_t) rounds % names.size()]);
+        roles::select (p, names[(size_t) rounds.load() % names.size()]);
         p.setStripListenBand ((int) (rng() % 5) - 2);
         p.setMasterSoloBand ((int) (rng() % 5) - 1);
         p.reapplyReportSettings();
@@ -120,5 +122,5 @@ TEST (RealtimeRobustness, MessageThreadWorkWhileTheAudioThreadProcesses)
 
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_LT (peak.load(), 1000.0f);
-    EXPECT_GT (rounds, 1);
+    EXPECT_GE (rounds.load(), 4);
 }
