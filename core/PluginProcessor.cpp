@@ -145,7 +145,12 @@ void QuillonPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destin
 
 void QuillonPluginAudioProcessor::setStateInformation (const void* data, int size)
 {
-    // Anything but the framework's binary XML changes nothing at all.
+    // Anything but the framework's binary XML changes nothing at all. A block cut short
+    // (a damaged project) can still parse, with its later entries missing, so the text
+    // length the block declares must fit in the data.
+    if (data == nullptr || size <= 8
+        || juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4) > (juce::uint32) (size - 8))
+        return;
     const auto xml = getXmlFromBinary (data, size);
     if (xml == nullptr)
         return;

@@ -28,40 +28,67 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate, int b
         ADD_FAILURE() << "could not instantiate: " << error;
     return instance;
 }
-namespace
+
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
 {
-std::unique_ptr<juce::XmlElement> hostStateXml (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    return juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* p : plugin.getParameters())
+        if (p != plugin.getBypassParameter())
+            result.add (p);
+    return result;
 }
-} // namespace
 
 juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock block;
-    const auto outer = hostStateXml (plugin);
-    const auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()))
-        ADD_FAILURE() << "the hosted state holds no component block";
-    return block;
+    juce::MemoryBlock hostState, component;
+    plugin.getStateInformation (hostState);
+    const auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (outer == nullptr || outer->getChildByName ("IComponent") == nullptr
+        || ! component.fromBase64Encoding (outer->getChildByName ("IComponent")->getAllSubText()))
+        ADD_FAILURE() << "the hosted state holds no component state";
+    return component;
 }
 
-void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component)
 {
-    auto outer = hostStateXml (plugin);
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    if (component == nullptr)
-    {
-        ADD_FAILURE() << "the hosted state holds no component block";
-        return;
-    }
-    component->deleteAllTextElements();
-    component->addTextElement (block.toBase64Encoding());
+    juce::XmlElement outer ("VST3PluginState");
+    outer.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
     juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (*outer, hostState);
+    juce::AudioProcessor::copyXmlToBinary (outer, hostState);
     plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> savedParameterTree (juce::AudioPluginInstance& plugin)
+{
+    const auto component = componentState (plugin);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+void selectRole (juce::AudioPluginInstance& plugin, const juce::String& section)
+{
+    if (section.isEmpty())
+        return;
+    auto tree = savedParameterTree (plugin);
+    if (tree == nullptr)
+        return;
+    tree->setAttribute ("songTempo", 120.0);
+    tree->setAttribute ("songTuning", 440);
+    tree->setAttribute ("songKeyRoot", 9);
+    tree->setAttribute ("songKeyMajor", 0);
+    tree->setAttribute ("activeTrackType", section);
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (*tree, component);
+    setComponentState (plugin, component);
+}
+
+const juce::StringArray& roleNames()
+{
+    static const juce::StringArray names {
+        "", "Vocal", "Backing Vocals Bus", "Bass", "Instrument Bus", "Melody Bus", "Drum Bus", "Kick", "Snare",
+        "Hihat", "Tom 1", "Tom 2", "Tom 3", "Tom 4", "Overhead", "Vocal Room", "Backing Vocal Room", "Snare Room",
+        "Tom Room", "Instrument Room", "Melody Room", "Drum Room", "Master"
+    };
+    return names;
 }
 } // namespace host
 

@@ -11,10 +11,20 @@ juce::File bundle();
 juce::PluginDescription describe();
 std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate = 48000.0, int blockSize = 512);
 
-// The plug-in's own state block inside the hosted instance's state (JUCE's VST3 host
-// wraps it, base64-encoded, in the IComponent child of its own XML).
-juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
+// Our parameters as the host lists them: JUCE's VST3 client appends its own bypass.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin);
 
-// Hands the plug-in a state block of ours, as a DAW does when it opens a project.
-void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block);
+// The plug-in's own state block inside the hosted instance's state, and the way back in.
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin);
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component);
+
+// The component state unwrapped to our PARAMETERS tree, or null.
+std::unique_ptr<juce::XmlElement> savedParameterTree (juce::AudioPluginInstance& plugin);
+
+// Selects a role as a restored project does: the default song and the role's report
+// section stored in the state; "" leaves the role at none.
+void selectRole (juce::AudioPluginInstance& plugin, const juce::String& section);
+
+// The report sections by name, after "" (no role): fourteen strips, seven rooms, the master.
+const juce::StringArray& roleNames();
 } // namespace host

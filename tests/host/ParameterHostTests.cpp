@@ -6,15 +6,8 @@
 
 namespace
 {
-// Our parameters as the host lists them: JUCE's VST3 client appends its own bypass.
-juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
-{
-    juce::Array<juce::AudioProcessorParameter*> result;
-    for (auto* p : plugin.getParameters())
-        if (p != plugin.getBypassParameter())
-            result.add (p);
-    return result;
-}
+using host::ownParameters;
+using host::savedParameterTree;
 
 juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
@@ -23,12 +16,6 @@ juce::AudioProcessorParameter* findByName (juce::AudioPluginInstance& plugin, co
             return p;
     ADD_FAILURE() << "no parameter named " << name;
     return nullptr;
-}
-
-std::unique_ptr<juce::XmlElement> savedParameterTree (juce::AudioPluginInstance& plugin)
-{
-    const auto block = host::componentState (plugin);
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
 }
 
 double savedValue (const juce::XmlElement& tree, const juce::String& id)

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The threading tests under ThreadSanitizer: the message thread changes parameters, songs,
+# selections and reports while the audio thread processes. Builds build/tsan (JUCE is
+# compiled again with the sanitizer, which takes a few minutes) and exits non-zero on any
+# reported race.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_BUILD_BENCHMARKS=OFF
+cmake --build build/tsan -j "$jobs" --target quillon_robust_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    build/tsan/tests/quillon_robust_tests --gtest_filter='RealtimeRobustness.MessageThread*'
