@@ -161,6 +161,34 @@ TEST (ChannelStrip, FiniteOutputOnNoiseAndDrumsAtEveryRateAndBlockSize)
             }
 }
 
+// Buffers other than the prepared stereo block: no samples, one channel, a third channel
+// the stages were not prepared for, and a block twice the prepared length.
+TEST (ChannelStrip, OddBuffersPassWithoutFault)
+{
+    Rig rig;
+    rig.setEverythingOn();
+    for (int i = 0; i < numStrips; ++i)
+    {
+        auto strip = rig.makeStrip (i, 44100.0, 512);
+        strip->applyReportValues (defaultSection (i));
+        strip->applyRoomValues (defaultReport());
+
+        for (const auto& [channels, samples] : { std::pair { 2, 0 }, std::pair { 1, 512 }, std::pair { 3, 512 },
+                                                 std::pair { 2, 1024 }, std::pair { 0, 64 } })
+        {
+            for (const int band : { -2, -1, 0 })
+            {
+                strip->listenBand = band;
+                auto buffer = signals::makeBuffer (channels, samples);
+                signals::drumHits (buffer, 44100.0, 300);
+                strip->process (buffer);
+                EXPECT_EQ (signals::countNonFinite (buffer), 0)
+                    << rig.descriptors[(size_t) i].key << " " << channels << " x " << samples << " band " << band;
+            }
+        }
+    }
+}
+
 // With a report that sets only the low cut (and puts the high cut out of reach), every
 // other stage is flat at the parameters' defaults. Cuts up to 188 Hz take less than
 // 0.01 dB from 1 kHz.
