@@ -28,12 +28,14 @@ juce::Reverb::Parameters reverbParameters (float roomSize) noexcept
     return p;
 }
 
-// First-order low-pass by the bilinear transform, computed in single precision.
-std::array<float, 4> firstOrderLowPass (double sampleRate, float frequency) noexcept
+std::array<float, 4> lowPassCoefficients (double sampleRate, float frequency) noexcept
 {
-    const float k = std::tan (juce::MathConstants<float>::pi * frequency / (float) sampleRate);
-    const float a0 = k + 1.0f;
-    return { k / a0, k / a0, 1.0f, (k - 1.0f) / a0 };
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (sampleRate, frequency);
+}
+
+std::array<float, 6> highPassCoefficients (double sampleRate, float frequency) noexcept
+{
+    return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, frequency, highPassQ);
 }
 
 float clampCut (float hz, double sampleRate) noexcept
@@ -59,8 +61,8 @@ RoomProcessor::RoomProcessor (const RoomDescriptor& descriptor, juce::AudioProce
 
     // Fix both stages' orders now: the low-pass is first order from the start, so no
     // later coefficient change reallocates a filter's state.
-    initialiseCoefficients (highPass, juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, lowCutHz, highPassQ));
-    initialiseCoefficients (lowPass, firstOrderLowPass (sampleRate, highCutHz));
+    initialiseCoefficients (highPass, highPassCoefficients (sampleRate, lowCutHz));
+    initialiseCoefficients (lowPass, lowPassCoefficients (sampleRate, highCutHz));
 
     duckAttackCoeff = std::exp (-1.0f / ((float) sampleRate * duckAttackSeconds));
     duckReleaseCoeff = std::exp (-1.0f / ((float) sampleRate * duckReleaseSeconds));
@@ -137,8 +139,8 @@ void RoomProcessor::updateFilters()
         return;
 
     AudioSettings s;
-    s.highPass = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, clampCut (lowCutHz, sampleRate), highPassQ);
-    s.lowPass = firstOrderLowPass (sampleRate, clampCut (highCutHz, sampleRate));
+    s.highPass = highPassCoefficients (sampleRate, clampCut (lowCutHz, sampleRate));
+    s.lowPass = lowPassCoefficients (sampleRate, clampCut (highCutHz, sampleRate));
     s.reverb = reverbParameters (roomSizeForDecay (decayMs));
     s.predelaySamples = predelaySamples;
     s.predelayGeneration = predelayGeneration;
@@ -170,7 +172,7 @@ void RoomProcessor::process (juce::AudioBuffer<float>& buffer)
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
-    processPredelay (buffer, numChannels);
+    processPredelay (buffer);
 
     if (numChannels == 1)
         reverb.processMono (buffer.getWritePointer (0), numSamples);
@@ -185,13 +187,16 @@ void RoomProcessor::process (juce::AudioBuffer<float>& buffer)
     processDuck (buffer, numChannels);
 }
 
-void RoomProcessor::processPredelay (juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+void RoomProcessor::processPredelay (juce::AudioBuffer<float>& buffer) noexcept
 {
+    const int numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     if (lineCapacity <= 0 || predelayLines.empty())
         return;
 
     const int length = activePredelaySamples;
     const int numSamples = buffer.getNumSamples();
+    if (predelayIndex >= length)
+        predelayIndex = 0;
     for (int c = 0; c < numChannels; ++c)
     {
         float* line = predelayLines.data() + (size_t) c * (size_t) lineCapacity;

@@ -48,6 +48,9 @@ public:
     // Audio thread: in place. Channels beyond those prepared are left untouched.
     void process (juce::AudioBuffer<float>& buffer);
 
+    // Audio thread: the predelay step of process on its own.
+    void processPredelay (juce::AudioBuffer<float>& buffer) noexcept;
+
     // The room size the reverb gets for a decay: 0.05 at 27 ms or less, 0.65 at 423 ms or more.
     static float roomSizeForDecay (float decayMs) noexcept;
 
@@ -56,6 +59,8 @@ public:
     static int32_t predelaySamplesFor (float predelayMs, double sampleRate) noexcept;
 
     const juce::String& getKey() const noexcept { return key; }
+    const juce::String& getName() const noexcept { return name; }
+    const juce::String& getLabel() const noexcept { return label; }
 
     // Message-thread view of the settings.
     float getPredelayMs() const noexcept { return predelayMs; }
@@ -76,7 +81,6 @@ private:
     };
 
     void adopt (const AudioSettings& settings) noexcept;
-    void processPredelay (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void processDuck (juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
 
     juce::String key, name, label;

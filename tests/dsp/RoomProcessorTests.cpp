@@ -1,7 +1,7 @@
 #include "core/Descriptors.h"
 #include "core/MixReport.h"
+#include "core/PluginProcessor.h"
 #include "core/ReportValues.h"
-#include "dsp/Gain.h"
 #include "dsp/RoomProcessor.h"
 #include "dsp/SharedChannelLevels.h"
 
@@ -10,34 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
-// The room reads no parameter; an empty parameter state is all it needs.
-struct NoParameterProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 RoomDescriptor roomDescriptor (const juce::String& key)
 {
     for (const auto& d : buildRoomDescriptors())
@@ -71,8 +51,9 @@ protected:
         return room;
     }
 
-    NoParameterProcessor processor;
-    juce::AudioProcessorValueTreeState state { processor, nullptr, "PARAMETERS", {} };
+    // The room reads no parameter; the plug-in's own state stands in for any.
+    QuillonPluginAudioProcessor processor;
+    juce::AudioProcessorValueTreeState& state = processor.parameters;
 };
 
 // The reverb's shortest comb, where an impulse first comes out of it (the right channel's
