@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -27,6 +28,13 @@ RoomDescriptor roomDescriptor (const juce::String& key)
     return {};
 }
 
+std::array<std::atomic<float>*, 5> allEnvelopes()
+{
+    return { &SharedChannelLevels::snareEnvelope, &SharedChannelLevels::vocalEnvelope,
+             &SharedChannelLevels::instrumentBusEnvelope, &SharedChannelLevels::drumBusEnvelope,
+             &SharedChannelLevels::melodyBusEnvelope };
+}
+
 class RoomTest : public ::testing::Test
 {
 protected:
@@ -35,9 +43,7 @@ protected:
 
     static void resetSharedLevels()
     {
-        for (auto* level : { &SharedChannelLevels::snareEnvelope, &SharedChannelLevels::vocalEnvelope,
-                             &SharedChannelLevels::instrumentBusEnvelope, &SharedChannelLevels::drumBusEnvelope,
-                             &SharedChannelLevels::melodyBusEnvelope })
+        for (auto* level : allEnvelopes())
             SharedChannelLevels::publish (*level, 0.0f);
         SharedChannelLevels::publish (SharedChannelLevels::snareDuckFrequencyHz, 5000.0f);
     }
@@ -329,11 +335,12 @@ TEST_F (RoomTest, DucksAgainstItsSourceOnly)
         resetSharedLevels();
         signals::processInBlocks (ref, blockSize, [&] (auto& block) { reference->process (block); });
 
-        // Every level held at full scale: only the room's own source may duck it.
-        for (auto* level : { &SharedChannelLevels::snareEnvelope, &SharedChannelLevels::vocalEnvelope,
-                             &SharedChannelLevels::instrumentBusEnvelope, &SharedChannelLevels::drumBusEnvelope,
-                             &SharedChannelLevels::melodyBusEnvelope })
-            SharedChannelLevels::publish (*level, 1.0f);
+        // A ducking room sees only its own source at full scale; the others see every level there.
+        if (c.source != nullptr)
+            SharedChannelLevels::publish (*c.source, 1.0f);
+        else
+            for (auto* level : allEnvelopes())
+                SharedChannelLevels::publish (*level, 1.0f);
 
         std::vector<double> gainDb;
         signals::processInBlocks (out, blockSize, [&] (auto& block)
