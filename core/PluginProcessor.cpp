@@ -1,6 +1,9 @@
 #include "core/PluginProcessor.h"
 
+#include "core/LastSongFile.h"
 #include "core/MixReport.h"
+
+#include <array>
 
 juce::AudioProcessor::BusesProperties QuillonPluginAudioProcessor::makeBuses()
 {
@@ -116,20 +119,286 @@ void QuillonPluginAudioProcessor::setCurrentProgram (int) {}
 const juce::String QuillonPluginAudioProcessor::getProgramName (int) { return {}; }
 void QuillonPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+juce::Identifier eqProperty (int index, const char* suffix)
+{
+    return juce::Identifier ("masterEQ" + juce::String (index) + suffix);
+}
+
+constexpr std::array<double, 3> defaultEqFrequencies { 200.0, 2000.0, 8000.0 };
+} // namespace
+
 void QuillonPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    for (int i = 0; i < 3; ++i)
+    {
+        parameters.state.setProperty (eqProperty (i, "_freq"), (double) masterBus->eqFrequencyHz[(size_t) i], nullptr);
+        parameters.state.setProperty (eqProperty (i, "_gain"), (double) masterBus->eqGainDb[(size_t) i], nullptr);
+    }
+
     const auto state = parameters.copyState();
+    destination.reset();
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);
 }
 
 void QuillonPluginAudioProcessor::setStateInformation (const void* data, int size)
 {
-    // Anything but the framework's binary XML with our root changes nothing.
+    // Anything but the framework's binary XML changes nothing at all.
     const auto xml = getXmlFromBinary (data, size);
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr)
         return;
+
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto& state = parameters.state;
+    reportText = state.getProperty ("calculatorRawText").toString();
+    activeTrackType = state.getProperty ("activeTrackType").toString();
+    readSongInfoFromState();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        masterBus->eqFrequencyHz[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_freq"), defaultEqFrequencies[(size_t) i]);
+        masterBus->eqGainDb[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_gain"), 0.0);
+    }
+    masterBus->eqDirty.store (true, std::memory_order_release);
+
+    selectActiveTrack();
+}
+
+void QuillonPluginAudioProcessor::readSongInfoFromState()
+{
+    const auto& state = parameters.state;
+    if (! state.hasProperty ("songTempo"))
+    {
+        songInfo = SongInfo {};
+        return;
+    }
+
+    SongInfo stored;
+    stored.tempo = state.getProperty ("songTempo", 120.0);
+    stored.tuning = state.getProperty ("songTuning", 440);
+    stored.keyRoot = state.getProperty ("songKeyRoot", 9);
+    stored.major = state.getProperty ("songKeyMajor", false);
+    songInfo = stored.normalise();
+    songInfo.isSet = true;
+
+    // The processor works from the rebuilt report; the tree keeps the stored text until
+    // it is next written.
+    reportText = juce::String::fromUTF8 (buildMixReport (songInfo).c_str());
+    publishSharedSongInfo (songInfo);
+}
+
+//==============================================================================
+void QuillonPluginAudioProcessor::setSongInfoAndApply (const SongInfo& song)
+{
+    setSongInfo (song);
+    publishSharedSongInfo (songInfo);
+    saveLastSong (songInfo);
+    reapplyReportSettings();
+}
+
+int QuillonPluginAudioProcessor::findStripIndex (const juce::String& name) const
+{
+    for (size_t i = 0; i < channelDescriptors.size(); ++i)
+        if (channelDescriptors[i].name == name)
+            return (int) i;
+    return -1;
+}
+
+int QuillonPluginAudioProcessor::findRoomIndex (const juce::String& name) const
+{
+    for (size_t i = 0; i < roomDescriptors.size(); ++i)
+        if (roomDescriptors[i].name == name)
+            return (int) i;
+    return -1;
+}
+
+ChannelStripProcessor* QuillonPluginAudioProcessor::activeStrip() const
+{
+    if (activeStripIndex >= 0 && (size_t) activeStripIndex < channelStrips.size())
+        return channelStrips[(size_t) activeStripIndex].get();
+    return nullptr;
+}
+
+RoomProcessor* QuillonPluginAudioProcessor::activeRoom() const
+{
+    if (activeRoomIndex >= 0 && (size_t) activeRoomIndex < rooms.size())
+        return rooms[(size_t) activeRoomIndex].get();
+    return nullptr;
+}
+
+void QuillonPluginAudioProcessor::returnActiveStripToNormalChain()
+{
+    if (auto* strip = activeStrip())
+        strip->listenBand.store (-2);
+}
+
+void QuillonPluginAudioProcessor::selectStrip (int index)
+{
+    returnActiveStripToNormalChain();
+    activeTrackKind = ActiveTrackKind::channelStrip;
+    activeStripIndex = index;
+    activeRoomIndex = -1;
+    publishSelection();
+}
+
+void QuillonPluginAudioProcessor::selectRoom (int index)
+{
+    returnActiveStripToNormalChain();
+    activeTrackKind = ActiveTrackKind::room;
+    activeStripIndex = -1;
+    activeRoomIndex = index;
+    publishSelection();
+}
+
+void QuillonPluginAudioProcessor::selectMaster()
+{
+    returnActiveStripToNormalChain();
+    activeTrackKind = ActiveTrackKind::master;
+    activeStripIndex = -1;
+    activeRoomIndex = -1;
+    publishSelection();
+}
+
+void QuillonPluginAudioProcessor::applyStripSettings (const ReportValues& values)
+{
+    if (auto* strip = activeStrip())
+        strip->applyReportValues (values);
+}
+
+void QuillonPluginAudioProcessor::applyStripRoomSettings (const ReportValues& values)
+{
+    if (auto* strip = activeStrip())
+        strip->applyRoomValues (values);
+}
+
+void QuillonPluginAudioProcessor::applyRoomSettings (const ReportValues& values)
+{
+    if (auto* room = activeRoom())
+        room->applyReportValues (values);
+}
+
+void QuillonPluginAudioProcessor::applyMasterSettings (const ReportValues& values)
+{
+    masterBus->applyReportValues (values);
+}
+
+void QuillonPluginAudioProcessor::setStripListenBand (int band)
+{
+    if (activeTrackKind != ActiveTrackKind::channelStrip)
+        return;
+    if (auto* strip = activeStrip())
+        strip->listenBand.store (band);
+}
+
+void QuillonPluginAudioProcessor::setMasterSoloBand (int band)
+{
+    masterBus->soloBand.store (band);
+}
+
+void QuillonPluginAudioProcessor::setReportSelection (const juce::String& text, const ResultSection& section)
+{
+    reportText = text;
+    activeTrackType = section.name;
+    parameters.state.setProperty ("calculatorRawText", reportText, nullptr);
+    parameters.state.setProperty ("activeTrackType", activeTrackType, nullptr);
+}
+
+const ResultSection* QuillonPluginAudioProcessor::findSection (const std::vector<ResultSection>& sections) const
+{
+    for (const auto& section : sections)
+        if (section.name == activeTrackType)
+            return &section;
+    return nullptr;
+}
+
+void QuillonPluginAudioProcessor::reapplyReportSettings()
+{
+    if (activeTrackType.isEmpty() || reportText.isEmpty())
+        return;
+
+    const auto sections = buildResultSections();
+    const auto* section = findSection (sections);
+    if (section == nullptr)
+        return;
+
+    const auto all = parseKeyValueLines (reportText);
+    const auto values = sectionValues (all, *section);
+    switch (activeTrackKind)
+    {
+        case ActiveTrackKind::channelStrip:
+            applyStripSettings (values);
+            applyStripRoomSettings (all);
+            break;
+        case ActiveTrackKind::room:
+            applyRoomSettings (values);
+            break;
+        case ActiveTrackKind::master:
+            applyMasterSettings (values);
+            break;
+        case ActiveTrackKind::none:
+            break;
+    }
+}
+
+void QuillonPluginAudioProcessor::selectActiveTrack()
+{
+    if (activeTrackType.isEmpty())
+        return;
+
+    const auto sections = buildResultSections();
+    const auto* section = findSection (sections);
+    if (section == nullptr)
+        return;
+
+    const auto all = parseKeyValueLines (reportText);
+    const auto values = sectionValues (all, *section);
+    if (const int s = findStripIndex (activeTrackType); s >= 0)
+    {
+        selectStrip (s);
+        applyStripSettings (values);
+        // A strip that owns a room takes its room's values too, so a restored project
+        // sounds the same whether or not the editor was opened.
+        if (channelDescriptors[(size_t) s].hasRoom)
+            applyStripRoomSettings (all);
+    }
+    else if (const int r = findRoomIndex (activeTrackType); r >= 0)
+    {
+        selectRoom (r);
+        applyRoomSettings (values);
+    }
+    else if (activeTrackType == "Master")
+    {
+        selectMaster();
+        applyMasterSettings (values);
+    }
+}
+
+float QuillonPluginAudioProcessor::getStripCompressorReduction() const
+{
+    const auto* strip = activeStrip();
+    return strip != nullptr ? strip->compressorGainReductionDb.load() : 0.0f;
+}
+
+float QuillonPluginAudioProcessor::getStripDeEsserReduction() const
+{
+    const auto* strip = activeStrip();
+    if (strip == nullptr || ! channelDescriptors[(size_t) activeStripIndex].hasDeEsser)
+        return 0.0f;
+    return strip->deEsserGainReductionDb();
+}
+
+float QuillonPluginAudioProcessor::getMasterBandReduction (int band) const
+{
+    if (band < 0 || band > 3)
+        return 0.0f;
+    return masterBus->bandGainReductionDb[(size_t) band].load();
+}
+
+float QuillonPluginAudioProcessor::getMasterShortTermLoudness() const
+{
+    return masterBus->shortTermLoudness.load();
 }
 
 bool QuillonPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Descriptors.h"
+#include "core/ReportValues.h"
 #include "core/SongInfo.h"
 #include "dsp/ChannelStripProcessor.h"
 #include "dsp/Handover.h"
@@ -53,8 +54,37 @@ public:
     // mirrors both in the state tree. Selects and applies nothing.
     void setSongInfo (const SongInfo& song);
 
+    // The steps of a calculation: store the song, publish it process-wide, save it to
+    // the per-user file and re-apply the report to the active role.
+    void setSongInfoAndApply (const SongInfo& song);
+
     // Message thread: hands the current selection triple to the audio thread as one unit.
     void publishSelection();
+
+    // Selection of the active role (message thread).
+    int findStripIndex (const juce::String& name) const;
+    int findRoomIndex (const juce::String& name) const;
+    void selectStrip (int index);
+    void selectRoom (int index);
+    void selectMaster();
+
+    // Application of report values to the active object.
+    void applyStripSettings (const ReportValues& sectionValues);
+    void applyStripRoomSettings (const ReportValues& reportValues);
+    void applyRoomSettings (const ReportValues& sectionValues);
+    void applyMasterSettings (const ReportValues& sectionValues);
+
+    void setStripListenBand (int band);
+    void setMasterSoloBand (int band);
+    void setReportSelection (const juce::String& text, const ResultSection& section);
+    void reapplyReportSettings();
+    void selectActiveTrack();
+
+    // Meter values for the editor.
+    float getStripCompressorReduction() const;
+    float getStripDeEsserReduction() const;
+    float getMasterBandReduction (int band) const;
+    float getMasterShortTermLoudness() const;
 
     juce::AudioProcessorValueTreeState parameters;
     SongInfo songInfo;
@@ -80,6 +110,11 @@ private:
 
     static BusesProperties makeBuses();
     void buildRoles();
+    void readSongInfoFromState();
+    ChannelStripProcessor* activeStrip() const;
+    RoomProcessor* activeRoom() const;
+    void returnActiveStripToNormalChain();
+    const ResultSection* findSection (const std::vector<ResultSection>& sections) const;
 
     LatestValue<Selection> publishedSelection;
     Selection adoptedSelection;   // audio thread's own copy

@@ -13,3 +13,16 @@ void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 void ChannelStripProcessor::process (juce::AudioBuffer<float>&)
 {
 }
+
+void ChannelStripProcessor::applyReportValues (const ReportValues&)
+{
+}
+
+void ChannelStripProcessor::applyRoomValues (const ReportValues&)
+{
+}
+
+float ChannelStripProcessor::deEsserGainReductionDb() const
+{
+    return 0.0f;
+}

@@ -12,3 +12,9 @@ inline double dbToGain (double db) noexcept
 {
     return db > -100.0 ? std::pow (10.0, db * 0.05) : 0.0;
 }
+
+// A gain factor to decibels, at least -100 dB (0 and below give -100).
+inline float gainToDb (float gain) noexcept
+{
+    return gain > 0.0f ? std::fmax (-100.0f, 20.0f * std::log10 (gain)) : -100.0f;
+}

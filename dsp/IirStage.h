@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
 
 // Every filter of the audio engine: one coefficient set shared by one filter per channel.
 using IirStage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
@@ -24,4 +25,25 @@ template <size_t N>
 inline void initialiseCoefficients (IirStage& stage, const std::array<float, N>& coefficients)
 {
     stage.state = new juce::dsp::IIR::Coefficients<float> (coefficients);
+}
+
+// Brings a filter frequency into [10 Hz, 0.49 fs], the range every stage's coefficients
+// stay stable and finite in. The upper limit comes first, so a NaN lands on it.
+inline float clampFilterFrequency (double sampleRate, float frequencyHz) noexcept
+{
+    const auto upper = static_cast<float> (0.49 * sampleRate);
+    return juce::jmax (10.0f, juce::jmin (upper, frequencyHz));
+}
+
+// A sample rate a stage can compute coefficients for.
+inline bool isUsableSampleRate (double sampleRate) noexcept
+{
+    return sampleRate > 0.0 && std::isfinite (sampleRate);
+}
+
+// Runs the stage in place over a block (all of its channels and samples). The block must
+// not have more channels than the stage was prepared for.
+inline void processInPlace (IirStage& stage, juce::dsp::AudioBlock<float> block) noexcept
+{
+    stage.process (juce::dsp::ProcessContextReplacing<float> (block));
 }

@@ -1,28 +1,82 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <vector>
 
-// Listens to every block and publishes the detected key (-1 none, 0..11 major,
-// 12..23 minor).
+// Finds the musical key of the audio passing through the plug-in. The audio is cut into
+// non-overlapping frames of 8192 samples (across block boundaries); each frame with signal
+// adds its weighted spectrum to a leaky pitch-class profile, which is scored against the
+// 24 major and minor key profiles; the most frequent of the last seven results is published.
+//
+// Key codes: -1 none, 0..11 major with that root, 12..23 minor with root code - 12; roots
+// count semitones up from C (0 = C, 9 = A).
 class KeyDetector
 {
 public:
+    static constexpr int frameLength = 8192;
+    static constexpr int fftOrder = 13;
+    static constexpr int warmUpFrames = 54;
+    static constexpr int historyLength = 7;
+
     KeyDetector();
 
-    void prepare (double sampleRate);
-    void process (const juce::AudioBuffer<float>& buffer);
+    KeyDetector (const KeyDetector&) = delete;
+    KeyDetector& operator= (const KeyDetector&) = delete;
 
-    // Message thread: shows no key at once; the audio thread clears its history at the
-    // start of its next block.
+    // While the host is not processing: a full reset at the new rate.
+    void prepare (double newSampleRate);
+
+    // Audio thread, once per block: feeds the average of the view's channels. Never changes
+    // the audio, never allocates.
+    void process (const juce::AudioBuffer<float>& view);
+
+    // Message thread: shows no key and no signal at once; the audio thread clears the
+    // chroma, the frame count and the history at the start of its next block.
     void requestReset();
+
+    // Pearson correlation of a 12-value chroma (index 0 = C) with a key profile rotated
+    // to root: chroma[i] is paired with profile[(i - root) mod 12].
+    static float correlate (const float* chroma, bool major, int root) noexcept;
+
+    // Best of the 24 keys for a chroma (normalised to its largest value first); -1 when the
+    // chroma holds no energy. Earlier roots win ties, major before minor at one root.
+    static int bestKey (const float* chroma) noexcept;
+
+    // The code with the most votes among results (entries of -1 do not vote), the lowest
+    // code among equal counts; -1 when nothing voted.
+    static int voteKey (const int* results, int count) noexcept;
+
+    // The running chroma, for inspection while no block runs.
+    const std::array<float, 12>& getChroma() const noexcept { return chroma; }
 
     std::atomic<int> detectedKey { -1 };
     std::atomic<bool> signalPresent { false };
     std::atomic<int> keyFrameCount { 0 };
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> resetPending { false };
 
 private:
+    void analyseFrame() noexcept;
+    void clearAnalysis() noexcept;
+    void computeBinTable();
+
+    juce::dsp::FFT fft { fftOrder };
+    std::vector<float> sampleRing;
+    std::vector<float> fftBuffer;
+    std::vector<float> window;
+    int writeIndex = 0;
     double sampleRate = 44100.0;
+    std::array<float, 12> chroma {};
+    std::array<int, historyLength> history {};
+    int historySize = 0;
+
+    // Per bin: the pitch class it feeds (-1 outside 40..2000 Hz) and its weight, fixed by
+    // the sample rate so a frame costs no logarithms.
+    static constexpr int firstBin = 2;
+    static constexpr int lastBin = frameLength / 2 - 1;
+    std::array<int, frameLength / 2> binPitchClass {};
+    std::array<float, frameLength / 2> binWeight {};
 };

@@ -12,3 +12,7 @@ void MasterBusProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 void MasterBusProcessor::process (juce::AudioBuffer<float>&)
 {
 }
+
+void MasterBusProcessor::applyReportValues (const ReportValues&)
+{
+}

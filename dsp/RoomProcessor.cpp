@@ -38,11 +38,6 @@ std::array<float, 6> highPassCoefficients (double sampleRate, float frequency) n
     return juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (sampleRate, frequency, highPassQ);
 }
 
-float clampCut (float hz, double sampleRate) noexcept
-{
-    return juce::jlimit (RoomProcessor::minCutHz, RoomProcessor::maxCutFractionOfSampleRate * (float) sampleRate, hz);
-}
-
 // A row's value, or the current one when the row is missing, empty or not a number.
 float rowValueOr (const ReportValues& values, const juce::String& row, float current)
 {
@@ -83,7 +78,7 @@ void RoomProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     // Without a sample rate the reverb's lines would have no length: stay unprepared and
     // pass audio through untouched.
-    if (! (spec.sampleRate > 0.0))
+    if (! isUsableSampleRate (spec.sampleRate))
     {
         preparedChannels = 0;
         return;
@@ -135,12 +130,12 @@ void RoomProcessor::applyReportValues (const ReportValues& values)
 
 void RoomProcessor::updateFilters()
 {
-    if (! (sampleRate > 0.0))
+    if (! isUsableSampleRate (sampleRate))
         return;
 
     AudioSettings s;
-    s.highPass = highPassCoefficients (sampleRate, clampCut (lowCutHz, sampleRate));
-    s.lowPass = lowPassCoefficients (sampleRate, clampCut (highCutHz, sampleRate));
+    s.highPass = highPassCoefficients (sampleRate, clampFilterFrequency (sampleRate, lowCutHz));
+    s.lowPass = lowPassCoefficients (sampleRate, clampFilterFrequency (sampleRate, highCutHz));
     s.reverb = reverbParameters (roomSizeForDecay (decayMs));
     s.predelaySamples = predelaySamples;
     s.predelayGeneration = predelayGeneration;
@@ -179,10 +174,9 @@ void RoomProcessor::process (juce::AudioBuffer<float>& buffer)
     else if (numChannels == 2)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 
-    auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
-    highPass.process (context);
-    lowPass.process (context);
+    const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
+    processInPlace (highPass, block);
+    processInPlace (lowPass, block);
 
     processDuck (buffer, numChannels);
 }

@@ -29,8 +29,6 @@ public:
     // state must not overflow the predelay or ask for gigabytes of line.
     static constexpr float maxPredelayMs = 250.0f;
     static constexpr float maxDecayMs = 60000.0f;
-    static constexpr float minCutHz = 10.0f;
-    static constexpr float maxCutFractionOfSampleRate = 0.49f;
 
     RoomProcessor (const RoomDescriptor& descriptor, juce::AudioProcessorValueTreeState& parameters);
 

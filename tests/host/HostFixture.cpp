@@ -28,6 +28,41 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRate, int b
         ADD_FAILURE() << "could not instantiate: " << error;
     return instance;
 }
+namespace
+{
+std::unique_ptr<juce::XmlElement> hostStateXml (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+}
+} // namespace
+
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    const auto outer = hostStateXml (plugin);
+    const auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()))
+        ADD_FAILURE() << "the hosted state holds no component block";
+    return block;
+}
+
+void setComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& block)
+{
+    auto outer = hostStateXml (plugin);
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    if (component == nullptr)
+    {
+        ADD_FAILURE() << "the hosted state holds no component block";
+        return;
+    }
+    component->deleteAllTextElements();
+    component->addTextElement (block.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (*outer, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
 } // namespace host
 
 int main (int argc, char** argv)

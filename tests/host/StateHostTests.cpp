@@ -1,0 +1,104 @@
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+juce::MemoryBlock blockFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> ourTree (juce::AudioPluginInstance& plugin)
+{
+    const auto block = host::componentState (plugin);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+} // namespace
+
+TEST (HostState, RestoredSongReachesLaterInstancesWithItsReport)
+{
+    auto first = host::instantiate();
+    ASSERT_NE (first, nullptr);
+    host::setComponentState (*first, blockFromXml ("<PARAMETERS songTempo=\"97.3\" songTuning=\"432\" songKeyRoot=\"2\""
+                                                   " songKeyMajor=\"1\" activeTrackType=\"Kick\"/>"));
+    const auto restored = ourTree (*first);
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (restored->getStringAttribute ("activeTrackType"), "Kick");
+    EXPECT_EQ (restored->getDoubleAttribute ("songTempo"), 97.3);
+
+    // A second instance in the same host process starts with that song, its report
+    // written into its state.
+    auto second = host::instantiate();
+    ASSERT_NE (second, nullptr);
+    const auto tree = ourTree (*second);
+    ASSERT_NE (tree, nullptr);
+    EXPECT_EQ (tree->getDoubleAttribute ("songTempo"), 97.3);
+    EXPECT_EQ (tree->getIntAttribute ("songTuning"), 432);
+    EXPECT_EQ (tree->getIntAttribute ("songKeyRoot"), 2);
+    EXPECT_TRUE (tree->getBoolAttribute ("songKeyMajor"));
+    const auto report = tree->getStringAttribute ("calculatorRawText");
+    EXPECT_TRUE (report.startsWith ("QUILLON \n"));
+    EXPECT_EQ (juce::StringArray::fromLines (report.trimEnd()).size(), 316);
+    EXPECT_TRUE (report.contains ("Delay: 231.2 \n")); // three eighths of a beat at 97.3 BPM
+    EXPECT_EQ (tree->getStringAttribute ("activeTrackType"), ""); // the role is not shared
+}
+
+TEST (HostState, CorruptBlocksNeverCrashAndNeverChangeTheState)
+{
+    auto plugin = host::instantiate();
+    ASSERT_NE (plugin, nullptr);
+    host::setComponentState (*plugin, blockFromXml ("<PARAMETERS songTempo=\"88\" activeTrackType=\"Master\">"
+                                                    "<PARAM id=\"master_outputGain\" value=\"3\"/></PARAMETERS>"));
+    const auto good = host::componentState (*plugin);
+    ASSERT_GT (good.getSize(), 16u);
+
+    std::mt19937 rng (1234);
+    auto randomByte = [&rng] { return (char) std::uniform_int_distribution<int> (0, 255) (rng); };
+
+    std::vector<juce::MemoryBlock> corrupt;
+    for (int i = 0; i < 40; ++i)
+    {
+        juce::MemoryBlock random ((size_t) std::uniform_int_distribution<int> (1, 600) (rng));
+        for (size_t b = 0; b < random.getSize(); ++b)
+            random[b] = randomByte();
+        corrupt.push_back (random);
+    }
+    for (size_t length : { (size_t) 1, (size_t) 4, (size_t) 8, (size_t) 9, good.getSize() / 3, good.getSize() / 2 })
+        corrupt.emplace_back (good.getData(), length);
+    for (juce::uint32 declared : { 0u, 0x7fffffffu, 0x80000000u, 0xfffffff0u })
+    {
+        auto block = good;
+        const auto le = juce::ByteOrder::swapIfBigEndian (declared);
+        std::memcpy (static_cast<char*> (block.getData()) + 4, &le, 4);
+        corrupt.push_back (block);
+    }
+    for (int i = 0; i < 60; ++i)
+    {
+        auto block = good;
+        const auto at = (size_t) std::uniform_int_distribution<int> (0, (int) block.getSize() - 1) (rng);
+        block[at] = (char) (block[at] ^ (char) (1 << std::uniform_int_distribution<int> (0, 7) (rng)));
+        corrupt.push_back (block);
+    }
+
+    int refused = 0;
+    for (const auto& block : corrupt)
+    {
+        host::setComponentState (*plugin, block);
+        const bool parsable = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) != nullptr;
+        if (! parsable)
+        {
+            ++refused;
+            ASSERT_EQ (host::componentState (*plugin), good) << "a block the plug-in cannot parse changed its state";
+        }
+        else
+        {
+            host::setComponentState (*plugin, good); // a flip that still parses is a legitimate state
+        }
+    }
+    EXPECT_GT (refused, 50);
+}
