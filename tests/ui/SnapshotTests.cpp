@@ -14,30 +14,6 @@
 
 namespace
 {
-    juce::File snapshotFolder()
-    {
-        return juce::File (QUILLON_TEST_OUTPUT_DIR).getChildFile ("ui-snapshots");
-    }
-
-    void writePng (const juce::Image& image, const juce::String& name)
-    {
-        const auto folder = snapshotFolder();
-        ASSERT_TRUE (folder.createDirectory());
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
-
-    // Paints a component (with its children) into the graphics at the component's own position.
-    void paintComponent (juce::Graphics& g, juce::Component& component)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (component.getPosition());
-        component.paintEntireComponent (g, true);
-    }
-
     juce::Image widgetSheet (juce::LookAndFeel& lf, const juce::String& heading)
     {
         juce::OwnedArray<juce::Component> widgets;

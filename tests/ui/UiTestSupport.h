@@ -2,12 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
-// Small helpers for the drawing tests: render into an image, and a software renderer that also
-// records what it was asked to fill, so geometry and copy counts can be checked exactly.
+// Small helpers for the drawing tests: render into an image, write PNG snapshots for review, a
+// software renderer that also records what it was asked to fill (so geometry and copy counts can
+// be checked exactly), and synthesised mouse events for the widgets.
 
 inline juce::Image renderImage (int width, int height, const std::function<void (juce::Graphics&)>& paint,
                                 juce::Colour background = juce::Colours::transparentBlack)
@@ -119,4 +123,80 @@ inline std::vector<RecordedDraw> only (const std::vector<RecordedDraw>& draws, R
         if (d.kind == kind)
             found.push_back (d);
     return found;
+}
+
+// PNG snapshots land in the build's test-output folder, for a person to look at.
+inline juce::File snapshotFolder()
+{
+    return juce::File (QUILLON_TEST_OUTPUT_DIR).getChildFile ("ui-snapshots");
+}
+
+inline void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = snapshotFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
+// Paints a component (with its children) into the graphics at the component's own position.
+inline void paintComponent (juce::Graphics& g, juce::Component& component)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (component.getPosition());
+    component.paintEntireComponent (g, true);
+}
+
+// A mouse event on the component at a position in its own coordinates, from the desktop's main
+// mouse source; 'dragged' is what mouseWasDraggedSinceMouseDown reports.
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::Point<float> downPosition, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                             &component, &component, now, downPosition, now, 1, dragged);
+}
+
+// Drives a press, optional drag and release through the component's handlers: a press at
+// 'from', a drag to 'to' when they differ, and the release at 'to'.
+inline void clickOrDrag (juce::Component& component, juce::Point<float> from, juce::Point<float> to)
+{
+    const auto dragged = from != to;
+    component.mouseDown (mouseEventAt (component, from, from, false));
+    if (dragged)
+        component.mouseDrag (mouseEventAt (component, to, from, true));
+    component.mouseUp (mouseEventAt (component, to, from, dragged));
+}
+
+// Counts the repaints a visible component asks for, through the cached-image hook every repaint
+// passes before it would reach a window. The component owns the hook; the count is shared.
+class RepaintCountingImage : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCountingImage (std::shared_ptr<int> counter) : count (std::move (counter)) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++*count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++*count; return true; }
+    void releaseResources() override {}
+
+private:
+    std::shared_ptr<int> count;
+};
+
+// Makes the component visible and starts counting its repaints from zero. Painting it afterwards
+// draws nothing, so take snapshots from another instance.
+inline std::shared_ptr<int> countRepaints (juce::Component& component)
+{
+    auto count = std::make_shared<int> (0);
+    component.setVisible (true);
+    component.setCachedComponentImage (new RepaintCountingImage (count));
+    *count = 0;
+    return count;
 }
