@@ -231,10 +231,8 @@ void MasterBusProcessor::updateFilters() noexcept
     if (! isUsableSampleRate (fs))
         return;
 
-    const auto m = static_cast<float> (0.49 * fs);
-    std::array<float, 3> x {};
-    for (size_t i = 0; i < 3; ++i)
-        x[i] = juce::jmax (10.0f, juce::jmin (m, settings.crossoverHz[i]));
+    // The chain setters hold each crossover to [10 Hz, 0.49 fs]; the stored value stays.
+    const auto& x = settings.crossoverHz;
 
     // The low cut and the dips are held below 0.49 fs too: above it their sets turn unstable.
     assignCoefficients (lowCut, juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (
