@@ -166,7 +166,7 @@ void QuillonPluginAudioProcessor::setStateInformation (const void* data, int siz
         masterBus->eqFrequencyHz[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_freq"), defaultEqFrequencies[(size_t) i]);
         masterBus->eqGainDb[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_gain"), 0.0);
     }
-    masterBus->eqDirty.store (true, std::memory_order_release);
+    masterBus->publishEqPoints();
 
     selectActiveTrack();
 }
