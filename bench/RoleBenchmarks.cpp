@@ -105,7 +105,7 @@ void runBlocks (benchmark::State& state, Process&& process, bool isReference = f
 void referenceChain (benchmark::State& state)
 {
     using Biquad = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) state.range (0), (juce::uint32) channels };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) state.range (0), (juce::uint32) channels };
     std::array<Biquad, 5> filters;
     const std::array<juce::dsp::IIR::Coefficients<float>::Ptr, 5> coefficients {
         juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 80.0f, 0.7f),
@@ -117,16 +117,16 @@ void referenceChain (benchmark::State& state)
     for (size_t i = 0; i < filters.size(); ++i)
     {
         filters[i].state = coefficients[i];
-        filters[i].prepare (spec);
+        filters[i].prepare (processSpec);
     }
     juce::dsp::Compressor<float> compressor;
     compressor.setThreshold (-18.0f);
     compressor.setRatio (4.0f);
     compressor.setAttack (5.0f);
     compressor.setRelease (80.0f);
-    compressor.prepare (spec);
+    compressor.prepare (processSpec);
     juce::dsp::Reverb reverb;
-    reverb.prepare (spec);
+    reverb.prepare (processSpec);
 
     runBlocks (
         state,

@@ -67,13 +67,13 @@ void QuillonPluginAudioProcessor::publishSelection()
 
 void QuillonPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock),
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) juce::jmax (1, samplesPerBlock),
                                         (juce::uint32) getTotalNumOutputChannels() };
     for (auto& strip : channelStrips)
-        strip->prepare (spec);
+        strip->prepare (processSpec);
     for (auto& room : rooms)
-        room->prepare (spec);
-    masterBus->prepare (spec);
+        room->prepare (processSpec);
+    masterBus->prepare (processSpec);
 
     keyDetector.prepare (sampleRate);
     setLatencySamples (0);

@@ -238,19 +238,19 @@ float ChannelStripProcessor::levellerTargetDb() const noexcept
 }
 
 //==============================================================================
-void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     // Settings that were handed over but not yet taken are taken now, so the stages are
     // prepared with them.
     pendingSettings.pull (live);
 
-    sampleRate = spec.sampleRate;
-    preparedChannels = static_cast<int> (spec.numChannels);
-    const double fs = spec.sampleRate;
+    sampleRate = processSpec.sampleRate;
+    preparedChannels = static_cast<int> (processSpec.numChannels);
+    const double fs = processSpec.sampleRate;
 
-    const auto prepareStage = [&spec] (IirStage& stage)
+    const auto prepareStage = [&processSpec] (IirStage& stage)
     {
-        stage.prepare (spec);
+        stage.prepare (processSpec);
         stage.reset();
     };
 
@@ -275,23 +275,23 @@ void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     if (descriptor.hasDeEsser)
-        deEsser.prepare (spec);
+        deEsser.prepare (processSpec);
 
     if (isKick)
     {
-        subBand.prepare (spec);
+        subBand.prepare (processSpec);
         subBand.setPeakGain (0.0f);
     }
 
     if (isSnare)
     {
-        snapBand.prepare (spec);
+        snapBand.prepare (processSpec);
         snapBand.updateHighPass();
     }
 
     if (hasLevellers())
     {
-        airBand.prepare (spec);
+        airBand.prepare (processSpec);
         airBand.updateHighPass();
 
         compRider.prepare (fs);
@@ -308,7 +308,7 @@ void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 
     if (isDrumBus)
     {
-        airBand.prepare (spec);
+        airBand.prepare (processSpec);
         airBand.updateHighPass();
         airBand.drive = 2.2f;
     }
@@ -319,7 +319,7 @@ void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
         pingPong.prepare (fs);
 
     if (room != nullptr)
-        room->prepare (spec);
+        room->prepare (processSpec);
 
     if (descriptor.hasGate)
         gate.prepare (fs);
@@ -336,8 +336,8 @@ void ChannelStripProcessor::prepare (const juce::dsp::ProcessSpec& spec)
         outputReleaseCoeff = perSampleCoefficient (0.08f, rate);
     }
 
-    const int channels = static_cast<int> (spec.numChannels);
-    const int maxBlock = static_cast<int> (spec.maximumBlockSize);
+    const int channels = static_cast<int> (processSpec.numChannels);
+    const int maxBlock = static_cast<int> (processSpec.maximumBlockSize);
     if (room != nullptr)
         sendBuffer.setSize (channels, maxBlock);
     if (numCutBands > 0)

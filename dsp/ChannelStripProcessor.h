@@ -43,7 +43,7 @@ public:
     ChannelStripProcessor& operator= (const ChannelStripProcessor&) = delete;
 
     // While no block runs: every stage, the strip's own room and the work buffers.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Audio thread, in place: the channel's chain, or a listen mode.
     void process (juce::AudioBuffer<float>& buffer);

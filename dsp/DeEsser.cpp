@@ -15,18 +15,18 @@ DeEsser::DeEsser()
 
 DeEsser::~DeEsser() = default;
 
-void DeEsser::prepare (const juce::dsp::ProcessSpec& spec)
+void DeEsser::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
-    preparedChannels = static_cast<int> (spec.numChannels);
-    preparedBlockSize = juce::jmax (1, static_cast<int> (spec.maximumBlockSize));
+    sampleRate = processSpec.sampleRate;
+    preparedChannels = static_cast<int> (processSpec.numChannels);
+    preparedBlockSize = juce::jmax (1, static_cast<int> (processSpec.maximumBlockSize));
 
     // The split follows the new rate too; otherwise it would sit at the frequency scaled
     // by the ratio of the old and new rates until the next setFrequency.
     updateSplits();
 
-    lowSplit.prepare (spec);
-    highSplit.prepare (spec);
+    lowSplit.prepare (processSpec);
+    highSplit.prepare (processSpec);
     bandBuffer.setSize (preparedChannels, preparedBlockSize);
 
     const auto fs = static_cast<float> (sampleRate);

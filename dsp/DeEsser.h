@@ -17,8 +17,8 @@ struct DeEsser
     DeEsser& operator= (const DeEsser&) = delete;
 
     // Message thread, while no block runs: filters, band buffer and coefficients for the
-    // spec; the envelope starts again from 0.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // processSpec; the envelope starts again from 0.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // frequencyHz = max(frequency, 1000); the splits follow at the stored sample rate.
     // Assigns into the existing first-order sets, so it may run on the audio thread.

@@ -21,12 +21,12 @@ EnhancerBand::EnhancerBand (float frequency, float driveIntoCurve)
     initialiseCoefficients (stage, std::array<float, 6> { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f });
 }
 
-void EnhancerBand::prepare (const juce::dsp::ProcessSpec& spec)
+void EnhancerBand::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = spec.sampleRate;
-    stage.prepare (spec);
+    sampleRate = processSpec.sampleRate;
+    stage.prepare (processSpec);
     stage.reset();
-    workBuffer.setSize ((int) spec.numChannels, (int) spec.maximumBlockSize, false, true, false);
+    workBuffer.setSize ((int) processSpec.numChannels, (int) processSpec.maximumBlockSize, false, true, false);
 }
 
 float EnhancerBand::safeFrequency() const noexcept

@@ -15,7 +15,7 @@ public:
     EnhancerBand (float frequencyHz, float drive = 1.0f);
 
     // Message thread, while no block runs: sizes the filter and the work buffer.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Peak of gainDb at frequencyHz, Q 5. Allocates nothing.
     void setPeakGain (float gainDb) noexcept;

@@ -36,13 +36,13 @@ void createFilterChainStages (FilterChain& chain)
     chain.preparedChannels = 0;
 }
 
-void prepareFilterChain (FilterChain& chain, const juce::dsp::ProcessSpec& spec)
+void prepareFilterChain (FilterChain& chain, const juce::dsp::ProcessSpec& processSpec)
 {
     // Preparing a duplicator also clears every filter's state.
     for (auto& stage : chain.stages)
-        stage.prepare (spec);
+        stage.prepare (processSpec);
 
-    chain.preparedChannels = static_cast<int> (spec.numChannels);
+    chain.preparedChannels = static_cast<int> (processSpec.numChannels);
 }
 
 void processFilterChain (FilterChain& chain, juce::AudioBuffer<float>& buffer) noexcept

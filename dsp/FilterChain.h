@@ -28,7 +28,7 @@ struct FilterChain
 void createFilterChainStages (FilterChain& chain);
 
 // One filter per channel of the ProcessSpec on every stage, all states cleared.
-void prepareFilterChain (FilterChain& chain, const juce::dsp::ProcessSpec& spec);
+void prepareFilterChain (FilterChain& chain, const juce::dsp::ProcessSpec& processSpec);
 
 // Runs the stages in order over the whole buffer in place.
 void processFilterChain (FilterChain& chain, juce::AudioBuffer<float>& buffer) noexcept;

@@ -100,17 +100,17 @@ MasterBusProcessor::MasterBusProcessor (juce::AudioProcessorValueTreeState& stat
 
 MasterBusProcessor::~MasterBusProcessor() = default;
 
-void MasterBusProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void MasterBusProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     pendingSettings.pull (settings);
-    const double fs = spec.sampleRate;
+    const double fs = processSpec.sampleRate;
     sampleRate.store (fs, std::memory_order_relaxed);
-    preparedChannels = (int) spec.numChannels;
-    preparedBlockSize = (int) spec.maximumBlockSize;
+    preparedChannels = (int) processSpec.numChannels;
+    preparedBlockSize = (int) processSpec.maximumBlockSize;
 
-    lowCut.prepare (spec);
+    lowCut.prepare (processSpec);
     for (auto& chain : crossoverChains)
-        prepareFilterChain (chain, spec);
+        prepareFilterChain (chain, processSpec);
 
     for (size_t k = 0; k < (size_t) numBands; ++k)
     {
@@ -127,12 +127,12 @@ void MasterBusProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     pendingEqPoints.pull (adoptedEqPoints);
     for (int k = 0; k < numEqPoints; ++k)
     {
-        eqStages[(size_t) k].prepare (spec);
+        eqStages[(size_t) k].prepare (processSpec);
         setEqStage (k, fs);
     }
 
     for (auto& stage : cutStages)
-        stage.prepare (spec);
+        stage.prepare (processSpec);
 
     // The pre-filters' states carry on; only their coefficients follow the rate.
     if (isUsableSampleRate (fs))

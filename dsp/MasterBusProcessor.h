@@ -76,7 +76,7 @@ public:
     MasterBusProcessor& operator= (const MasterBusProcessor&) = delete;
 
     // Message thread, while no block runs.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Audio thread.
     void process (juce::AudioBuffer<float>& buffer);

@@ -74,25 +74,25 @@ int32_t RoomProcessor::predelaySamplesFor (float ms, double rate) noexcept
     return (int32_t) std::max (1.0, std::round (clampedMs * 0.001 * rate));
 }
 
-void RoomProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void RoomProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     // Without a sample rate the reverb's lines would have no length: stay unprepared and
     // pass audio through untouched.
-    if (! isUsableSampleRate (spec.sampleRate))
+    if (! isUsableSampleRate (processSpec.sampleRate))
     {
         preparedChannels = 0;
         return;
     }
 
-    sampleRate = spec.sampleRate;
-    preparedChannels = (int) spec.numChannels;
+    sampleRate = processSpec.sampleRate;
+    preparedChannels = (int) processSpec.numChannels;
 
     duckAttackCoeff = std::exp (-1.0f / ((float) sampleRate * duckAttackSeconds));
     duckReleaseCoeff = std::exp (-1.0f / ((float) sampleRate * duckReleaseSeconds));
 
     reverb.setSampleRate (sampleRate);
-    highPass.prepare (spec);
-    lowPass.prepare (spec);
+    highPass.prepare (processSpec);
+    lowPass.prepare (processSpec);
 
     // The longest line any setting may ask for; a new setting only changes the length.
     lineCapacity = (int) predelaySamplesFor (maxPredelayMs, sampleRate);

@@ -33,7 +33,7 @@ public:
     RoomProcessor (const RoomDescriptor& descriptor, juce::AudioProcessorValueTreeState& parameters);
 
     // Message thread, while no block runs.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Message thread: takes the room's rows (row name -> value text); missing or empty
     // rows keep their values. The result reaches the audio thread at its next process.

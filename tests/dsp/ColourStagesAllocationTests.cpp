@@ -19,11 +19,11 @@ TEST (ColourStages, ProcessingAllocatesNothing)
 {
     constexpr double fs = 48000.0;
     constexpr int blockSize = 512;
-    const juce::dsp::ProcessSpec spec { fs, (juce::uint32) blockSize, 2 };
+    const juce::dsp::ProcessSpec processSpec { fs, (juce::uint32) blockSize, 2 };
 
     EnhancerBand sub (72.0f, 1.0f), snap (2090.0f, 2.5f);
-    sub.prepare (spec);
-    snap.prepare (spec);
+    sub.prepare (processSpec);
+    snap.prepare (processSpec);
     MonoEcho echo;
     echo.prepare (fs);
     PingPongEcho pingPong;

@@ -25,12 +25,12 @@ struct Stages
 
     Stages()
     {
-        const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maxBlock, 2 };
+        const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) maxBlock, 2 };
         compressor.reset (sampleRate);
         compressor.kneeDb = 6.0f;
-        prepareFilterChain (lowPass, spec);
-        prepareFilterChain (highPass, spec);
-        deEsser.prepare (spec);
+        prepareFilterChain (lowPass, processSpec);
+        prepareFilterChain (highPass, processSpec);
+        deEsser.prepare (processSpec);
         gate.prepare (sampleRate);
         leveller.prepare (sampleRate);
     }
