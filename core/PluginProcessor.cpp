@@ -310,12 +310,18 @@ void QuillonPluginAudioProcessor::setReportSelection (const juce::String& text, 
     parameters.state.setProperty ("activeTrackType", activeTrackType, nullptr);
 }
 
-const ResultSection* QuillonPluginAudioProcessor::findSection (const std::vector<ResultSection>& sections) const
+bool QuillonPluginAudioProcessor::readActiveSection (ReportValues& all, ReportValues& section) const
 {
-    for (const auto& section : sections)
-        if (section.name == activeTrackType)
-            return &section;
-    return nullptr;
+    for (const auto& candidate : buildResultSections())
+    {
+        if (candidate.name == activeTrackType)
+        {
+            all = parseKeyValueLines (reportText);
+            section = sectionValues (all, candidate);
+            return true;
+        }
+    }
+    return false;
 }
 
 void QuillonPluginAudioProcessor::reapplyReportSettings()
@@ -323,13 +329,10 @@ void QuillonPluginAudioProcessor::reapplyReportSettings()
     if (activeTrackType.isEmpty() || reportText.isEmpty())
         return;
 
-    const auto sections = buildResultSections();
-    const auto* section = findSection (sections);
-    if (section == nullptr)
+    ReportValues all, values;
+    if (! readActiveSection (all, values))
         return;
 
-    const auto all = parseKeyValueLines (reportText);
-    const auto values = sectionValues (all, *section);
     switch (activeTrackKind)
     {
         case ActiveTrackKind::channelStrip:
@@ -352,13 +355,10 @@ void QuillonPluginAudioProcessor::selectActiveTrack()
     if (activeTrackType.isEmpty())
         return;
 
-    const auto sections = buildResultSections();
-    const auto* section = findSection (sections);
-    if (section == nullptr)
+    ReportValues all, values;
+    if (! readActiveSection (all, values))
         return;
 
-    const auto all = parseKeyValueLines (reportText);
-    const auto values = sectionValues (all, *section);
     if (const int s = findStripIndex (activeTrackType); s >= 0)
     {
         selectStrip (s);

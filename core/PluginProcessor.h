@@ -114,7 +114,9 @@ private:
     ChannelStripProcessor* activeStrip() const;
     RoomProcessor* activeRoom() const;
     void returnActiveStripToNormalChain();
-    const ResultSection* findSection (const std::vector<ResultSection>& sections) const;
+    // The whole report and the values of the section named by activeTrackType; false
+    // when no section has that name.
+    bool readActiveSection (ReportValues& all, ReportValues& section) const;
 
     LatestValue<Selection> publishedSelection;
     Selection adoptedSelection;   // audio thread's own copy

@@ -1,5 +1,6 @@
 #include "core/LastSongFile.h"
 #include "core/UserFolder.h"
+#include "support/TestScopes.h"
 
 #include <gtest/gtest.h>
 
@@ -7,39 +8,18 @@
 
 namespace
 {
-// Points the per-user folder at a fresh temporary directory for one test.
+// Every test runs with the per-user folder in a fresh temporary directory.
 class ConfigFolder : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv ("XDG_CONFIG_HOME");
-        hadOld = old != nullptr;
-        if (hadOld)
-            oldValue = old;
-        root = juce::File::createTempFile ("quillon-config");
-        root.createDirectory();
-        setenv ("XDG_CONFIG_HOME", root.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (hadOld)
-            setenv ("XDG_CONFIG_HOME", oldValue.c_str(), 1);
-        else
-            unsetenv ("XDG_CONFIG_HOME");
-        root.deleteRecursively();
-    }
-
     void writeFile (const juce::String& text)
     {
         getLastSongFile().getParentDirectory().createDirectory();
         ASSERT_TRUE (getLastSongFile().replaceWithText (text));
     }
 
-    juce::File root;
-    bool hadOld = false;
-    std::string oldValue;
+    ConfigFolderScope scope;
+    const juce::File& root = scope.root;
 };
 
 void expectDefaults (const SongInfo& song)

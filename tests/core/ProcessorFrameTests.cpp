@@ -1,18 +1,9 @@
 #include "core/MixReport.h"
 #include "core/PluginProcessor.h"
 #include "support/Signals.h"
+#include "support/TestScopes.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-// Keeps the process-wide song as it was, so tests do not leak into each other.
-struct SharedSongScope
-{
-    SongInfo saved = readSharedSongInfo();
-    ~SharedSongScope() { publishSharedSongInfo (saved); }
-};
-} // namespace
 
 TEST (ProcessorFrame, Identity)
 {

@@ -1,16 +1,11 @@
 #include "core/MixReport.h"
 #include "core/PluginProcessor.h"
+#include "support/TestScopes.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct SharedSongScope
-{
-    SongInfo saved = readSharedSongInfo();
-    ~SharedSongScope() { publishSharedSongInfo (saved); }
-};
-
 struct Triple
 {
     ActiveTrackKind kind;
