@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -101,4 +102,46 @@ TEST (HostState, CorruptBlocksNeverCrashAndNeverChangeTheState)
         }
     }
     EXPECT_GT (refused, 50);
+}
+
+TEST (HostState, RestoredRoleProcessesTheAudio)
+{
+    for (const char* role : { "Kick", "Vocal Room", "Master" })
+    {
+        SCOPED_TRACE (role);
+        auto plugin = host::instantiate (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        host::setComponentState (*plugin, blockFromXml (juce::String ("<PARAMETERS songTempo=\"120\" songTuning=\"440\""
+                                                                      " songKeyRoot=\"9\" songKeyMajor=\"0\" activeTrackType=\"")
+                                                        + role + "\"/>"));
+        plugin->prepareToPlay (48000.0, 256);
+
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 256);
+        juce::MidiBuffer midi;
+        double difference = 0.0;
+        for (int block = 0; block < 80; ++block)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, dist (rng));
+            juce::AudioBuffer<float> input;
+            input.makeCopyOf (buffer);
+            plugin->processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                    difference = std::max (difference, (double) std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
+                }
+        }
+        EXPECT_GT (difference, 0.01) << "the restored role left the audio unchanged";
+
+        const auto tree = ourTree (*plugin);
+        ASSERT_NE (tree, nullptr);
+        EXPECT_EQ (tree->getStringAttribute ("activeTrackType"), role);
+        plugin->releaseResources();
+    }
 }
