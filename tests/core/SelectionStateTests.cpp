@@ -242,3 +242,38 @@ TEST (State, StoredSongIsNormalisedAndTheReportRebuilt)
     EXPECT_EQ (later.songInfo.tuning, 432);
     EXPECT_EQ (later.reportText, p.reportText);
 }
+
+TEST (State, RestoredStripWithARoomSoundsAsIfTheEditorHadSelectedIt)
+{
+    SharedSongScope keep;
+    // The vocal strip with its room audible; the state names the song and the role only.
+    const auto block = blockFromXml ("<PARAMETERS songTempo=\"120\" songTuning=\"440\" songKeyRoot=\"9\""
+                                     " songKeyMajor=\"0\" activeTrackType=\"Vocal\">"
+                                     "<PARAM id=\"vocal_roomLevel\" value=\"1\"/></PARAMETERS>");
+    auto render = [&block] (bool editorSelectsAgain)
+    {
+        QuillonPluginAudioProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        if (editorSelectsAgain)
+            p.applyStripRoomSettings (parseKeyValueLines (p.reportText));
+        p.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 48000 / 2);
+        buffer.clear();
+        buffer.setSample (0, 100, 1.0f);
+        buffer.setSample (1, 100, 1.0f);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < buffer.getNumSamples(); start += 256)
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start,
+                                           juce::jmin (256, buffer.getNumSamples() - start));
+            p.processBlock (view, midi);
+        }
+        return buffer;
+    };
+
+    const auto restored = render (false);
+    const auto selected = render (true);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < restored.getNumSamples(); ++i)
+            ASSERT_EQ (restored.getSample (ch, i), selected.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}
