@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The threading tests under ThreadSanitizer: the message thread changes parameters, songs,
-# selections and reports while the audio thread processes. Builds build/tsan (JUCE is
+# selections, reports, equaliser points and solo while the audio thread processes, and the
+# spectrum and room hand-overs run between two threads. Builds build/tsan (JUCE is
 # compiled again with the sanitizer, which takes a few minutes) and exits non-zero on any
 # reported race.
 set -euo pipefail
@@ -8,6 +9,9 @@ cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_BUILD_BENCHMARKS=OFF
-cmake --build build/tsan -j "$jobs" --target quillon_robust_tests
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    build/tsan/tests/quillon_robust_tests --gtest_filter='RealtimeRobustness.MessageThread*'
+cmake --build build/tsan -j "$jobs" --target quillon_robust_tests quillon_dsp_tests
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+build/tsan/tests/quillon_robust_tests --gtest_filter='RealtimeRobustness.MessageThread*'
+build/tsan/tests/quillon_dsp_tests \
+    --gtest_filter='ChannelStripThreads.*:RoomTest.HandOverUnderTwoThreads:SpectrumAnalyser.HandOver*:MasterBusProcessor.SettingsChangeWhileProcessing'
