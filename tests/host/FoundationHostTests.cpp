@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 TEST (Host, DescribesOneFxClass)
 {
@@ -80,23 +79,8 @@ TEST (Host, NoRolePassesAudioUnchanged)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (44100.0, 256);
 
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, 256);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 40; ++block)
-    {
-        buffer.clear();
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, dist (rng));
-        juce::AudioBuffer<float> input;
-        input.makeCopyOf (buffer);
-        plugin->processBlock (buffer, midi);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << block << " ch " << ch;
-    }
+    const auto run = host::processNoise (*plugin, 40, 256, 1.0f, 7);
+    EXPECT_EQ (run.nonFinite, 0);
+    EXPECT_EQ (run.maxDifference, 0.0) << "with no role the output must equal the input sample for sample";
     plugin->releaseResources();
 }

@@ -1,5 +1,9 @@
 #include "HostFixture.h"
 
+#include "support/Signals.h"
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace host
@@ -79,6 +83,32 @@ void selectRole (juce::AudioPluginInstance& plugin, const juce::String& section)
     juce::MemoryBlock component;
     juce::AudioProcessor::copyXmlToBinary (*tree, component);
     setComponentState (plugin, component);
+}
+
+NoiseRun processNoise (juce::AudioPluginInstance& plugin, int blocks, int blockSize, float amplitude, uint32_t seed)
+{
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize), input;
+    juce::MidiBuffer midi;
+    NoiseRun run;
+    for (int block = 0; block < blocks; ++block)
+    {
+        buffer.clear();
+        juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), 2, blockSize);
+        signals::noise (main, amplitude, seed + (uint32_t) block);
+        input.makeCopyOf (buffer, true);
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float out = buffer.getSample (ch, i);
+                if (! std::isfinite (out))
+                    ++run.nonFinite;
+                else
+                    run.maxDifference = std::max (run.maxDifference, (double) std::abs (out - input.getSample (ch, i)));
+            }
+    }
+    return run;
 }
 
 const juce::StringArray& roleNames()

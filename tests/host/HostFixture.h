@@ -25,6 +25,15 @@ std::unique_ptr<juce::XmlElement> savedParameterTree (juce::AudioPluginInstance&
 // section stored in the state; "" leaves the role at none.
 void selectRole (juce::AudioPluginInstance& plugin, const juce::String& section);
 
+// Runs blocks of noise through the main bus as a host would and compares each output
+// block with its input.
+struct NoiseRun
+{
+    double maxDifference = 0.0; // largest |output - input| over the run
+    int nonFinite = 0;          // NaN or infinite output samples
+};
+NoiseRun processNoise (juce::AudioPluginInstance& plugin, int blocks, int blockSize, float amplitude, uint32_t seed);
+
 // The report sections by name, after "" (no role): fourteen strips, seven rooms, the master.
 const juce::StringArray& roleNames();
 } // namespace host

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
 
 namespace
@@ -116,27 +115,9 @@ TEST (HostState, RestoredRoleProcessesTheAudio)
                                                         + role + "\"/>"));
         plugin->prepareToPlay (48000.0, 256);
 
-        std::mt19937 rng (5);
-        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-        juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 256);
-        juce::MidiBuffer midi;
-        double difference = 0.0;
-        for (int block = 0; block < 80; ++block)
-        {
-            buffer.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (ch, i, dist (rng));
-            juce::AudioBuffer<float> input;
-            input.makeCopyOf (buffer);
-            plugin->processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                {
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-                    difference = std::max (difference, (double) std::abs (buffer.getSample (ch, i) - input.getSample (ch, i)));
-                }
-        }
+        const auto run = host::processNoise (*plugin, 80, 256, 0.5f, 5);
+        EXPECT_EQ (run.nonFinite, 0);
+        const double difference = run.maxDifference;
         EXPECT_GT (difference, 0.01) << "the restored role left the audio unchanged";
 
         const auto tree = ourTree (*plugin);
