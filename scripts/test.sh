@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Every test: dependencies, Release build with unit and host tests, then the unit tests
-# again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Every test: dependencies, Release build with unit and host tests, the review snapshots,
+# then the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +12,8 @@ export CTEST_OUTPUT_ON_FAILURE=1
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --timeout 600
+# PNGs of every page and widget for review (fails only if something cannot be rendered).
+xvfb-run -a build/release/tests/quillon_snapshots
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_BENCHMARKS=OFF -DQUILLON_BUILD_HOST_TESTS=OFF
 cmake --build build/asan -j "$jobs"

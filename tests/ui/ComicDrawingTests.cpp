@@ -1,6 +1,6 @@
 #include "ui/ComicDrawing.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/GainReductionMeter.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -195,28 +195,4 @@ TEST (GainReductionMeter, RepaintsOnEveryTickAndOnOrientation)
     meter.setHorizontal (true);
     EXPECT_TRUE (meter.isHorizontal());
     EXPECT_EQ (*repaints, 4);
-}
-
-TEST (Snapshots, GainReductionMeter)
-{
-    writePng (renderImage (420, 200, [] (juce::Graphics& g)
-    {
-        const float sources[] = { 0.0f, 2.0f, 4.5f, 8.0f, 12.0f };
-        for (int i = 0; i < 5; ++i)
-        {
-            const auto source = sources[i];
-            for (bool horizontal : { false, true })
-            {
-                GainReductionMeter meter;
-                meter.setHorizontal (horizontal);
-                meter.valueSource = [source] { return source; };
-                tick (meter, 60);
-                if (horizontal)
-                    meter.setBounds (220, 15 + i * 34, 180, 22);
-                else
-                    meter.setBounds (15 + i * 36, 20, 22, 160);
-                paintComponent (g, meter);
-            }
-        }
-    }, juce::Colour (0xffe5e7eb)), "gain-reduction-meter");
 }

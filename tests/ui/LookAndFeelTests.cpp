@@ -2,7 +2,7 @@
 #include "ui/MascotRotaryLookAndFeel.h"
 #include "ui/UiLookAndFeel.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/Mascot.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/ComicDrawing.h"
 #include "ui/RoutingMapComponent.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -280,21 +280,4 @@ TEST (RoutingMap, PaintingAnEmptyMapIsHarmless)
     map.setSize (0, 586);
     EXPECT_TRUE (recordDraws (10, 10, [&map] (juce::Graphics& g) { map.paint (g); }).empty());
     EXPECT_EQ (map.nodeIndexAt ({ 0.0f, 0.0f }), -1);
-}
-
-TEST (Snapshots, RoutingMap)
-{
-    for (auto size : mapSizes)
-    {
-        RoutingMapComponent map;
-        map.setSize (size.x, size.y);
-        writePng (renderMap (map), "routing-map-" + juce::String (size.x) + "x" + juce::String (size.y));
-    }
-
-    RoutingMapComponent map;
-    map.setSize (734, 586);
-    map.mouseMove (mouseEventAt (map, { 200, 149 }, { 200, 149 }, false));
-    writePng (renderMap (map), "routing-map-hover-hihat");
-    map.mouseMove (mouseEventAt (map, { 600, 300 }, { 600, 300 }, false));
-    writePng (renderMap (map), "routing-map-hover-master");
 }

@@ -1,6 +1,6 @@
 #include "ui/SongBadge.h"
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -165,26 +165,4 @@ TEST (SongBadge, RepaintsOnHoverChangesAndEverySetLines)
     badge.mouseEnter (mouseEventAt (badge, { 10.0f, 10.0f }, { 10.0f, 10.0f }, false));
     badge.mouseExit (mouseEventAt (badge, { -1.0f, 10.0f }, { 10.0f, 10.0f }, false));
     EXPECT_EQ (*repaints, 4);
-}
-
-TEST (Snapshots, SongBadge)
-{
-    const auto background = juce::Colour (0xff12294a);
-    writePng (renderImage (520, 140, [] (juce::Graphics& g)
-    {
-        const auto place = [&g] (int x, int width, bool hovered, const char* a, const char* b, const char* c)
-        {
-            SongBadge badge;
-            badge.setSize (width, 109);
-            badge.setLines (a, b, c);
-            juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin (x, 15);
-            badge.paintBadge (g, hovered);
-        };
-        place (15, 115, false, "120 BPM", "Am", "440 Hz");
-        place (145, 115, true, "87.5 BPM", "F#m", "432 Hz");
-        place (275, 115, false, "Not set", "", "");
-        place (405, 60, false, "A much longer tempo text", "Am", "440 Hz");
-        place (480, 3, false, "120 BPM", "Am", "440 Hz");
-    }, background), "song-badge");
 }

@@ -1,14 +1,15 @@
-// Renders the drawing vocabulary and every look-and-feel's widgets to PNG files under the build
-// folder's test-output, so a person can look at them. Nothing is compared here.
+// The drawing vocabulary, every look-and-feel's widgets and the landed widgets, for review.
 
 #include "ui/ComicDrawing.h"
+#include "ui/GainReductionMeter.h"
 #include "ui/Mascot.h"
 #include "ui/MascotRotaryLookAndFeel.h"
+#include "ui/RoutingMapComponent.h"
+#include "ui/SongBadge.h"
 #include "ui/UiLookAndFeel.h"
 
-#include "UiTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "Snapshots.h"
+#include "support/UiTestSupport.h"
 
 #include <memory>
 
@@ -87,9 +88,9 @@ namespace
     }
 }
 
-TEST (Snapshots, Primitives)
+QUILLON_SNAPSHOT (Primitives)
 {
-    writePng (renderImage (900, 620, [] (juce::Graphics& g)
+    save (renderImage (900, 620, [] (juce::Graphics& g)
     {
         drawSunburst (g, { 10.0f, 10.0f, 280.0f, 200.0f }, 150.0f, 110.0f, juce::Colour (0xff0c1e3c), juce::Colour (0xff132d56), 7.5f);
         drawSunburst (g, { 300.0f, 10.0f, 280.0f, 200.0f }, 440.0f, 200.0f, juce::Colours::orange, juce::Colours::yellow, 20.0f);
@@ -116,9 +117,9 @@ TEST (Snapshots, Primitives)
     }, juce::Colour (0xff12294a)), "primitives");
 }
 
-TEST (Snapshots, HeroPanel)
+QUILLON_SNAPSHOT (HeroPanel)
 {
-    writePng (renderImage (800, 520, [] (juce::Graphics& g)
+    save (renderImage (800, 520, [] (juce::Graphics& g)
     {
         drawHeroPanel (g, { 20.0f, 20.0f, 760.0f, 480.0f }, 0.5f, 0.42f, 11, 0.85f);
         drawOutlinedText (g, "MIX HELPER", { 40, 40, 400, 70 }, makeDisplayFont (44.0f, 0.02f), accentColour(), 2,
@@ -127,9 +128,9 @@ TEST (Snapshots, HeroPanel)
     }, juce::Colour (0xff12294a)), "hero-panel");
 }
 
-TEST (Snapshots, Mascot)
+QUILLON_SNAPSHOT (Mascot)
 {
-    writePng (renderImage (760, 340, [] (juce::Graphics& g)
+    save (renderImage (760, 340, [] (juce::Graphics& g)
     {
         drawMascot (g, { 10.0f, 10.0f, 320.0f, 320.0f });
         drawMascotAvatar (g, { 360.0f, 20.0f, 200.0f, 100.0f }, 10.0f, 12.0f);
@@ -139,12 +140,81 @@ TEST (Snapshots, Mascot)
     }, juce::Colour (0xff12294a)), "mascot");
 }
 
-TEST (Snapshots, LookAndFeels)
+QUILLON_SNAPSHOT (LookAndFeels)
 {
     QuillonLookAndFeel quillon;
     UiLookAndFeel ui;
     MascotRotaryLookAndFeel mascot;
-    writePng (widgetSheet (quillon, "QuillonLookAndFeel"), "lookandfeel-quillon");
-    writePng (widgetSheet (ui, "UiLookAndFeel"), "lookandfeel-ui");
-    writePng (widgetSheet (mascot, "MascotRotaryLookAndFeel"), "lookandfeel-mascot-rotary");
+    save (widgetSheet (quillon, "QuillonLookAndFeel"), "lookandfeel-quillon");
+    save (widgetSheet (ui, "UiLookAndFeel"), "lookandfeel-ui");
+    save (widgetSheet (mascot, "MascotRotaryLookAndFeel"), "lookandfeel-mascot-rotary");
+}
+
+QUILLON_SNAPSHOT (GainReductionMeter)
+{
+    save (renderImage (420, 200, [] (juce::Graphics& g)
+    {
+        const float sources[] = { 0.0f, 2.0f, 4.5f, 8.0f, 12.0f };
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto source = sources[i];
+            for (bool horizontal : { false, true })
+            {
+                GainReductionMeter meter;
+                meter.setHorizontal (horizontal);
+                meter.valueSource = [source] { return source; };
+                for (int t = 0; t < 60; ++t)
+                    meter.timerCallback();
+                if (horizontal)
+                    meter.setBounds (220, 15 + i * 34, 180, 22);
+                else
+                    meter.setBounds (15 + i * 36, 20, 22, 160);
+                paintComponent (g, meter);
+            }
+        }
+    }, juce::Colour (0xffe5e7eb)), "gain-reduction-meter");
+}
+
+QUILLON_SNAPSHOT (SongBadge)
+{
+    const auto background = juce::Colour (0xff12294a);
+    save (renderImage (520, 140, [] (juce::Graphics& g)
+    {
+        const auto place = [&g] (int x, int width, bool hovered, const char* a, const char* b, const char* c)
+        {
+            SongBadge badge;
+            badge.setSize (width, 109);
+            badge.setLines (a, b, c);
+            juce::Graphics::ScopedSaveState state (g);
+            g.setOrigin (x, 15);
+            badge.paintBadge (g, hovered);
+        };
+        place (15, 115, false, "120 BPM", "Am", "440 Hz");
+        place (145, 115, true, "87.5 BPM", "F#m", "432 Hz");
+        place (275, 115, false, "Not set", "", "");
+        place (405, 60, false, "A much longer tempo text", "Am", "440 Hz");
+        place (480, 3, false, "120 BPM", "Am", "440 Hz");
+    }, background), "song-badge");
+}
+
+QUILLON_SNAPSHOT (RoutingMap)
+{
+    const auto render = [] (RoutingMapComponent& map)
+    {
+        return renderImage (map.getWidth(), map.getHeight(), [&map] (juce::Graphics& g) { map.paint (g); },
+                            juce::Colour (0xff12294a));
+    };
+    for (auto size : { juce::Point<int> (734, 586), juce::Point<int> (1468, 586), juce::Point<int> (367, 586) })
+    {
+        RoutingMapComponent map;
+        map.setSize (size.x, size.y);
+        save (render (map), "routing-map-" + juce::String (size.x) + "x" + juce::String (size.y));
+    }
+
+    RoutingMapComponent map;
+    map.setSize (734, 586);
+    map.mouseMove (mouseEventAt (map, { 200, 149 }, { 200, 149 }, false));
+    save (render (map), "routing-map-hover-hihat");
+    map.mouseMove (mouseEventAt (map, { 600, 300 }, { 600, 300 }, false));
+    save (render (map), "routing-map-hover-master");
 }

@@ -2,14 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
 
-// Small helpers for the drawing tests: render into an image, write PNG snapshots for review, a
+// Small helpers for the drawing tests and the snapshot program: render into an image, a
 // software renderer that also records what it was asked to fill (so geometry and copy counts can
 // be checked exactly), and synthesised mouse events for the widgets.
 
@@ -123,23 +121,6 @@ inline std::vector<RecordedDraw> only (const std::vector<RecordedDraw>& draws, R
         if (d.kind == kind)
             found.push_back (d);
     return found;
-}
-
-// PNG snapshots land in the build's test-output folder, for a person to look at.
-inline juce::File snapshotFolder()
-{
-    return juce::File (QUILLON_TEST_OUTPUT_DIR).getChildFile ("ui-snapshots");
-}
-
-inline void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = snapshotFolder();
-    ASSERT_TRUE (folder.createDirectory());
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
 // Paints a component (with its children) into the graphics at the component's own position.
