@@ -28,17 +28,72 @@ int pitchClassOf (float f) noexcept
     const int n = (int) std::round (12.0f * std::log2 (f / 440.0f));
     return ((n + 9) % 12 + 12) % 12;
 }
+
+constexpr int numBins = KeyDetector::frameLength / 2;
+constexpr int chunkLength = KeyDetector::chunkLength;
+constexpr int chunksPerFrame = KeyDetector::frameLength / chunkLength;
+
+// Bins are summed in groups of this many, each group's sums held in registers over a chunk;
+// tables and sums carry one group of padding so the last group needs no tail loop.
+constexpr int binGroup = 16;
+constexpr int paddedBins = numBins + binGroup;
+
+// exp(-2 pi i k n / 8192) for the offsets n = 0..63 inside a chunk and every bin k, one row
+// per offset. One table serves every instance in the process, whatever its rate.
+struct ChunkTwiddles
+{
+    std::vector<float> re, im;
+
+    ChunkTwiddles() : re ((size_t) (chunkLength * paddedBins), 0.0f), im ((size_t) (chunkLength * paddedBins), 0.0f)
+    {
+        for (int n = 0; n < chunkLength; ++n)
+            for (int k = 0; k < numBins; ++k)
+            {
+                const double angle = -juce::MathConstants<double>::twoPi * (double) ((k * n) % KeyDetector::frameLength)
+                                     / KeyDetector::frameLength;
+                re[(size_t) (n * paddedBins + k)] = (float) std::cos (angle);
+                im[(size_t) (n * paddedBins + k)] = (float) std::sin (angle);
+            }
+    }
+
+    static const ChunkTwiddles& get()
+    {
+        static const ChunkTwiddles table;
+        return table;
+    }
+};
+
+// exp(-2 pi i k 64 c / 8192) = exp(-2 pi i m / 128) with m = k c mod 128: moves a chunk's sums
+// to its place in the frame.
+struct ChunkRotations
+{
+    std::array<double, chunksPerFrame> re {}, im {};
+
+    ChunkRotations()
+    {
+        for (int m = 0; m < chunksPerFrame; ++m)
+        {
+            re[(size_t) m] = std::cos (-juce::MathConstants<double>::twoPi * m / chunksPerFrame);
+            im[(size_t) m] = std::sin (-juce::MathConstants<double>::twoPi * m / chunksPerFrame);
+        }
+    }
+};
+const ChunkRotations chunkRotations;
 } // namespace
 
 KeyDetector::KeyDetector()
     : sampleRing ((size_t) frameLength, 0.0f),
-      fftBuffer ((size_t) (2 * frameLength + 32), 0.0f),
-      window ((size_t) frameLength, 0.0f)
+      window ((size_t) frameLength, 0.0f),
+      binSumRe ((size_t) paddedBins, 0.0),
+      binSumIm ((size_t) paddedBins, 0.0),
+      chunkRe ((size_t) paddedBins, 0.0f),
+      chunkIm ((size_t) paddedBins, 0.0f)
 {
     // Periodic Hann window.
     for (int i = 0; i < frameLength; ++i)
         window[(size_t) i] = (float) (0.5 * (1.0 - std::cos (juce::MathConstants<double>::twoPi * i / frameLength)));
 
+    ChunkTwiddles::get(); // built here, on the message thread, never on the audio thread
     computeBinTable();
 }
 
@@ -48,8 +103,8 @@ void KeyDetector::prepare (double newSampleRate)
     computeBinTable();
 
     std::fill (sampleRing.begin(), sampleRing.end(), 0.0f);
-    std::fill (fftBuffer.begin(), fftBuffer.end(), 0.0f);
     writeIndex = 0;
+    clearFrame();
     resetPending.store (false);
     clearAnalysis();
 }
@@ -58,6 +113,8 @@ void KeyDetector::computeBinTable()
 {
     binPitchClass.fill (-1);
     binWeight.fill (0.0f);
+    bandFirstBin = 0;
+    bandBins = 0;
 
     for (int b = firstBin; b <= lastBin; ++b)
     {
@@ -67,7 +124,19 @@ void KeyDetector::computeBinTable()
 
         binPitchClass[(size_t) b] = pitchClassOf (f);
         binWeight[(size_t) b] = bandWeight (f);
+
+        // The band is one run of bins, as the frequency rises with the bin.
+        if (bandBins == 0)
+            bandFirstBin = b;
+        bandBins = b - bandFirstBin + 1;
     }
+}
+
+void KeyDetector::clearFrame() noexcept
+{
+    std::fill (binSumRe.begin(), binSumRe.end(), 0.0);
+    std::fill (binSumIm.begin(), binSumIm.end(), 0.0);
+    sumOfSquares = 0.0;
 }
 
 void KeyDetector::clearAnalysis() noexcept
@@ -118,22 +187,68 @@ void KeyDetector::process (const juce::AudioBuffer<float>& view)
         }
 
         done += n;
+
+        // Every chunk this block completed, at its fixed place in the frame.
+        const int chunksBefore = writeIndex / chunkLength;
         writeIndex += n;
+        for (int chunk = chunksBefore; chunk < writeIndex / chunkLength; ++chunk)
+            accumulateChunk (chunk * chunkLength);
 
         if (writeIndex == frameLength)
         {
             analyseFrame();
+            clearFrame();
             writeIndex = 0;
         }
     }
 }
 
+void KeyDetector::accumulateChunk (int chunkStart) noexcept
+{
+    const float* samples = sampleRing.data() + chunkStart;
+    const float* weights = window.data() + chunkStart;
+    float windowed[chunkLength];
+    for (int n = 0; n < chunkLength; ++n)
+    {
+        sumOfSquares += (double) samples[n] * (double) samples[n];
+        windowed[n] = weights[n] * samples[n];
+    }
+
+    // The chunk's own DFT at the band's bins: sum over n of x[n] exp(-2 pi i k n / 8192).
+    const auto& twiddles = ChunkTwiddles::get();
+    for (int group = 0; group < bandBins; group += binGroup)
+    {
+        const size_t firstColumn = (size_t) (bandFirstBin + group);
+        float re[binGroup] = {}, im[binGroup] = {};
+        for (int n = 0; n < chunkLength; ++n)
+        {
+            const float x = windowed[n];
+            const float* rowRe = twiddles.re.data() + (size_t) n * paddedBins + firstColumn;
+            const float* rowIm = twiddles.im.data() + (size_t) n * paddedBins + firstColumn;
+            for (int j = 0; j < binGroup; ++j)
+            {
+                re[j] += x * rowRe[j];
+                im[j] += x * rowIm[j];
+            }
+        }
+        std::copy (re, re + binGroup, chunkRe.data() + group);
+        std::copy (im, im + binGroup, chunkIm.data() + group);
+    }
+
+    // Rotated to the chunk's place in the frame and added to the frame's sums.
+    const int chunk = chunkStart / chunkLength;
+    for (int j = 0; j < bandBins; ++j)
+    {
+        const auto m = (size_t) (((bandFirstBin + j) * chunk) % chunksPerFrame);
+        const double cr = chunkRotations.re[m], ci = chunkRotations.im[m];
+        const double sr = chunkRe[(size_t) j], si = chunkIm[(size_t) j];
+        binSumRe[(size_t) j] += sr * cr - si * ci;
+        binSumIm[(size_t) j] += sr * ci + si * cr;
+    }
+}
+
 void KeyDetector::analyseFrame() noexcept
 {
-    double sumOfSquares = 0.0;
-    for (const float s : sampleRing)
-        sumOfSquares += (double) s * (double) s;
-
     const double meanSquare = sumOfSquares / frameLength;
 
     // A frame holding Inf or NaN counts as no signal: it would poison the chroma for good.
@@ -143,22 +258,15 @@ void KeyDetector::analyseFrame() noexcept
     if (! hasSignal)
         return;
 
-    juce::FloatVectorOperations::multiply (fftBuffer.data(), window.data(), sampleRing.data(), frameLength);
-    juce::FloatVectorOperations::clear (fftBuffer.data() + frameLength, frameLength);
-    fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
-
     for (auto& c : chroma)
         c *= chromaDecay;
 
-    for (int b = firstBin; b <= lastBin; ++b)
+    for (int j = 0; j < bandBins; ++j)
     {
-        const int pitchClass = binPitchClass[(size_t) b];
-        if (pitchClass < 0)
-            continue;
-
-        const float re = fftBuffer[(size_t) (2 * b)];
-        const float im = fftBuffer[(size_t) (2 * b + 1)];
-        chroma[(size_t) pitchClass] += binWeight[(size_t) b] * std::sqrt (re * re + im * im);
+        const auto b = (size_t) (bandFirstBin + j);
+        const auto re = (float) binSumRe[(size_t) j];
+        const auto im = (float) binSumIm[(size_t) j];
+        chroma[(size_t) binPitchClass[b]] += binWeight[b] * std::sqrt (re * re + im * im);
     }
 
     const int frames = keyFrameCount.load() + 1;

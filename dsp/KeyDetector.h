@@ -12,13 +12,19 @@
 // adds its weighted spectrum to a leaky pitch-class profile, which is scored against the
 // 24 major and minor key profiles; the most frequent of the last seven results is published.
 //
+// The profile reads only the bins inside its band (about 340 of 4096), so their DFT is
+// accumulated in fixed chunks of 64 samples while the frame fills, rather than one large
+// transform in the block that completes the frame: that block then only takes magnitudes
+// and scores, so every instance of a session does not spike in the same block. Chunks sit
+// at fixed places in the frame, so the result does not depend on the host's block size.
+//
 // Key codes: -1 none, 0..11 major with that root, 12..23 minor with root code - 12; roots
 // count semitones up from C (0 = C, 9 = A).
 class KeyDetector
 {
 public:
     static constexpr int frameLength = 8192;
-    static constexpr int fftOrder = 13;
+    static constexpr int chunkLength = 64;
     static constexpr int warmUpFrames = 54;
     static constexpr int historyLength = 7;
 
@@ -59,13 +65,13 @@ public:
     std::atomic<bool> resetPending { false };
 
 private:
+    void accumulateChunk (int chunkStart) noexcept;
     void analyseFrame() noexcept;
     void clearAnalysis() noexcept;
+    void clearFrame() noexcept;
     void computeBinTable();
 
-    juce::dsp::FFT fft { fftOrder };
     std::vector<float> sampleRing;
-    std::vector<float> fftBuffer;
     std::vector<float> window;
     int writeIndex = 0;
     double sampleRate = 44100.0;
@@ -79,4 +85,12 @@ private:
     static constexpr int lastBin = frameLength / 2 - 1;
     std::array<int, frameLength / 2> binPitchClass {};
     std::array<float, frameLength / 2> binWeight {};
+    int bandFirstBin = 0; // the in-band bins are bandFirstBin .. bandFirstBin + bandBins - 1
+    int bandBins = 0;
+
+    // The frame's DFT at the in-band bins, summed chunk by chunk in double precision, and
+    // the frame's sum of squares, summed in sample order.
+    std::vector<double> binSumRe, binSumIm;
+    std::vector<float> chunkRe, chunkIm;
+    double sumOfSquares = 0.0;
 };

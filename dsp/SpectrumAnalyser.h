@@ -1,9 +1,9 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 // Smoothed 2048-bin magnitude spectrum (dB) of a mono feed, in frames of 4096 samples with
@@ -13,6 +13,11 @@
 // spectrumReady is false and then sets it (release); the reader copies only while it finds
 // it true (acquire) and clears it afterwards (release). Neither side touches the copy while
 // the other may, and no lock is taken.
+//
+// The transform is FFTW's, planned by reset on the message thread (the planner is not
+// thread-safe, so every plan in the process is made under one mutex) on buffers aligned
+// for its vector code; the audio thread only executes the plan, which neither allocates
+// nor locks.
 class SpectrumAnalyser
 {
 public:
@@ -23,8 +28,13 @@ public:
     static constexpr float floorDb = -120.0f;
 
     SpectrumAnalyser();
+    ~SpectrumAnalyser();
 
-    // Message thread, while no block runs: sizes and clears every buffer for the rate.
+    SpectrumAnalyser (const SpectrumAnalyser&) = delete;
+    SpectrumAnalyser& operator= (const SpectrumAnalyser&) = delete;
+
+    // Message thread, while no block runs: sizes and clears every buffer for the rate and
+    // makes the transform's plan the first time.
     void reset (double newSampleRate);
 
     // Audio thread: one sample of the feed; runs processFrame every 2048 samples once the
@@ -38,13 +48,39 @@ public:
     // the hand-over for the next frame and returns true; otherwise returns false.
     bool takeSpectrum (float* destination) noexcept;
 
-    juce::dsp::FFT fft { fftOrder };
+    // Storage on 64-byte boundaries, as the transform's vector code wants it.
+    template <typename T>
+    struct AlignedAllocator
+    {
+        using value_type = T;
+        static constexpr std::align_val_t alignment { 64 };
+
+        AlignedAllocator() = default;
+        template <typename U>
+        AlignedAllocator (const AlignedAllocator<U>&) noexcept {}
+
+        T* allocate (std::size_t n) { return static_cast<T*> (::operator new (n * sizeof (T), alignment)); }
+        void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, alignment); }
+
+        template <typename U>
+        bool operator== (const AlignedAllocator<U>&) const noexcept { return true; }
+        template <typename U>
+        bool operator!= (const AlignedAllocator<U>&) const noexcept { return false; }
+    };
+    using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
+
     std::vector<float> window;
     std::vector<float> ring;
-    std::vector<float> fftData;
+    AlignedFloats windowed;  // the transform's input: the windowed frame
+    AlignedFloats fftData;   // the transform's output: interleaved real and imaginary parts
     std::vector<float> smoothedDb;
     std::vector<float> displaySpectrum;
     int32_t ringIndex = 0;
     double sampleRate = 44100.0;
     std::atomic<bool> spectrumReady { false };
+
+private:
+    void* plan = nullptr; // the FFTW plan, made for windowed and fftData
+    const float* plannedInput = nullptr;
+    const float* plannedOutput = nullptr;
 };

@@ -6,6 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache
     juce-modules-source
     libgtest-dev libgmock-dev libbenchmark-dev
+    libfftw3-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     fonts-dejavu-core locales xvfb
 )
