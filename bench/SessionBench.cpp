@@ -145,3 +145,29 @@ void session (benchmark::State& state)
 } // namespace
 
 BENCHMARK (session)->Arg (1)->Arg (8)->Arg (32)->Iterations (1)->Repetitions (3)->Unit (benchmark::kMillisecond);
+
+#include "dsp/SpectrumAnalyser.h"
+
+namespace
+{
+// One analyser hop of 2048 samples pushed, ending in a frame: transform, levels, smoothing
+// and the hand-over.
+void analyserHop (benchmark::State& state)
+{
+    auto analyser = std::make_unique<SpectrumAnalyser>();
+    analyser->reset (sampleRate);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-0.25f, 0.25f);
+    std::vector<float> feed ((size_t) SpectrumAnalyser::numBins);
+    for (auto& s : feed)
+        s = dist (rng);
+    std::vector<float> collected ((size_t) SpectrumAnalyser::numBins);
+    for (auto _ : state)
+    {
+        for (float s : feed)
+            analyser->push (s);
+        analyser->takeSpectrum (collected.data());
+    }
+}
+} // namespace
+BENCHMARK (analyserHop)->Unit (benchmark::kMicrosecond);

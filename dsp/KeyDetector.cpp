@@ -1,6 +1,7 @@
 #include "dsp/KeyDetector.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -33,28 +34,34 @@ constexpr int numBins = KeyDetector::frameLength / 2;
 constexpr int chunkLength = KeyDetector::chunkLength;
 constexpr int chunksPerFrame = KeyDetector::frameLength / chunkLength;
 
-// Bins are summed in groups of this many, each group's sums held in registers over a chunk;
-// tables and sums carry one group of padding so the last group needs no tail loop.
+// Bins are summed in groups of this many, a group's sums held in registers over a chunk.
 constexpr int binGroup = 16;
-constexpr int paddedBins = numBins + binGroup;
+constexpr int numGroups = numBins / binGroup;
 
-// exp(-2 pi i k n / 8192) for the offsets n = 0..63 inside a chunk and every bin k, one row
-// per offset. One table serves every instance in the process, whatever its rate.
+// exp(-2 pi i k n / 8192) for the offsets n = 0..63 inside a chunk and every bin k, laid out
+// group by group and offset by offset (16 real parts, then 16 imaginary parts) so a chunk
+// reads the table in one forward sweep. One table serves every instance, whatever its rate.
 struct ChunkTwiddles
 {
-    std::vector<float> re, im;
+    static constexpr int rowLength = 2 * binGroup;
+    std::vector<float> values;
 
-    ChunkTwiddles() : re ((size_t) (chunkLength * paddedBins), 0.0f), im ((size_t) (chunkLength * paddedBins), 0.0f)
+    ChunkTwiddles() : values ((size_t) (numGroups * chunkLength * rowLength), 0.0f)
     {
-        for (int n = 0; n < chunkLength; ++n)
-            for (int k = 0; k < numBins; ++k)
-            {
-                const double angle = -juce::MathConstants<double>::twoPi * (double) ((k * n) % KeyDetector::frameLength)
-                                     / KeyDetector::frameLength;
-                re[(size_t) (n * paddedBins + k)] = (float) std::cos (angle);
-                im[(size_t) (n * paddedBins + k)] = (float) std::sin (angle);
-            }
+        for (int group = 0; group < numGroups; ++group)
+            for (int n = 0; n < chunkLength; ++n)
+                for (int j = 0; j < binGroup; ++j)
+                {
+                    const int k = group * binGroup + j;
+                    const double angle = -juce::MathConstants<double>::twoPi * (double) ((k * n) % KeyDetector::frameLength)
+                                         / KeyDetector::frameLength;
+                    float* row = values.data() + (size_t) ((group * chunkLength + n) * rowLength);
+                    row[j] = (float) std::cos (angle);
+                    row[binGroup + j] = (float) std::sin (angle);
+                }
     }
+
+    const float* group (int index) const noexcept { return values.data() + (size_t) (index * chunkLength * rowLength); }
 
     static const ChunkTwiddles& get()
     {
@@ -62,6 +69,38 @@ struct ChunkTwiddles
         return table;
     }
 };
+
+// One group's chunk sums: re[j] + i im[j] = sum over n of x[n] exp(-2 pi i k n / 8192), each
+// bin's sum in sample order. Written on explicit eight-float vectors (two halves where the
+// processor has only four-float ones); the avx2 copy runs them whole. The arithmetic, and
+// so the result, is the same in both copies.
+using Floats8 = float __attribute__ ((vector_size (32)));
+
+__attribute__ ((target_clones ("avx2", "default")))
+void sumGroup (const float* x, const float* twiddles, float* re, float* im) noexcept
+{
+    static_assert (binGroup == 16, "two vectors of eight per group");
+    Floats8 re0 {}, re1 {}, im0 {}, im1 {};
+    for (int n = 0; n < chunkLength; ++n)
+    {
+        const float* row = twiddles + n * ChunkTwiddles::rowLength;
+        Floats8 r0, r1, i0, i1;
+        std::memcpy (&r0, row, sizeof r0);
+        std::memcpy (&r1, row + 8, sizeof r1);
+        std::memcpy (&i0, row + 16, sizeof i0);
+        std::memcpy (&i1, row + 24, sizeof i1);
+        const float v = x[n];
+        const Floats8 xv { v, v, v, v, v, v, v, v };
+        re0 += xv * r0;
+        re1 += xv * r1;
+        im0 += xv * i0;
+        im1 += xv * i1;
+    }
+    std::memcpy (re, &re0, sizeof re0);
+    std::memcpy (re + 8, &re1, sizeof re1);
+    std::memcpy (im, &im0, sizeof im0);
+    std::memcpy (im + 8, &im1, sizeof im1);
+}
 
 // exp(-2 pi i k 64 c / 8192) = exp(-2 pi i m / 128) with m = k c mod 128: moves a chunk's sums
 // to its place in the frame.
@@ -84,10 +123,10 @@ const ChunkRotations chunkRotations;
 KeyDetector::KeyDetector()
     : sampleRing ((size_t) frameLength, 0.0f),
       window ((size_t) frameLength, 0.0f),
-      binSumRe ((size_t) paddedBins, 0.0),
-      binSumIm ((size_t) paddedBins, 0.0),
-      chunkRe ((size_t) paddedBins, 0.0f),
-      chunkIm ((size_t) paddedBins, 0.0f)
+      binSumRe ((size_t) numBins, 0.0),
+      binSumIm ((size_t) numBins, 0.0),
+      chunkRe ((size_t) numBins, 0.0f),
+      chunkIm ((size_t) numBins, 0.0f)
 {
     // Periodic Hann window.
     for (int i = 0; i < frameLength; ++i)
@@ -214,26 +253,11 @@ void KeyDetector::accumulateChunk (int chunkStart) noexcept
         windowed[n] = weights[n] * samples[n];
     }
 
-    // The chunk's own DFT at the band's bins: sum over n of x[n] exp(-2 pi i k n / 8192).
+    // The chunk's own DFT at the groups holding the band's bins (indexed by bin).
     const auto& twiddles = ChunkTwiddles::get();
-    for (int group = 0; group < bandBins; group += binGroup)
-    {
-        const size_t firstColumn = (size_t) (bandFirstBin + group);
-        float re[binGroup] = {}, im[binGroup] = {};
-        for (int n = 0; n < chunkLength; ++n)
-        {
-            const float x = windowed[n];
-            const float* rowRe = twiddles.re.data() + (size_t) n * paddedBins + firstColumn;
-            const float* rowIm = twiddles.im.data() + (size_t) n * paddedBins + firstColumn;
-            for (int j = 0; j < binGroup; ++j)
-            {
-                re[j] += x * rowRe[j];
-                im[j] += x * rowIm[j];
-            }
-        }
-        std::copy (re, re + binGroup, chunkRe.data() + group);
-        std::copy (im, im + binGroup, chunkIm.data() + group);
-    }
+    const int endGroup = bandBins > 0 ? (bandFirstBin + bandBins - 1) / binGroup + 1 : 0;
+    for (int group = bandFirstBin / binGroup; group < endGroup; ++group)
+        sumGroup (windowed, twiddles.group (group), chunkRe.data() + group * binGroup, chunkIm.data() + group * binGroup);
 
     // Rotated to the chunk's place in the frame and added to the frame's sums.
     const int chunk = chunkStart / chunkLength;
@@ -241,7 +265,7 @@ void KeyDetector::accumulateChunk (int chunkStart) noexcept
     {
         const auto m = (size_t) (((bandFirstBin + j) * chunk) % chunksPerFrame);
         const double cr = chunkRotations.re[m], ci = chunkRotations.im[m];
-        const double sr = chunkRe[(size_t) j], si = chunkIm[(size_t) j];
+        const double sr = chunkRe[(size_t) (bandFirstBin + j)], si = chunkIm[(size_t) (bandFirstBin + j)];
         binSumRe[(size_t) j] += sr * cr - si * ci;
         binSumIm[(size_t) j] += sr * ci + si * cr;
     }

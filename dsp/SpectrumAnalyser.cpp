@@ -17,21 +17,19 @@ std::mutex& fftwPlannerLock()
     return lock;
 }
 
-// 10 log10 (x) for a positive, normal x, to within about 1e-6 dB: log2 of the mantissa
-// from the series of atanh on [sqrt(1/2), sqrt(2)), which the compiler vectorises (the
-// library's log10f does not), so a frame's 2048 levels cost little on the audio thread.
+// 10 log10 (x) for a positive, normal x, to within about 1e-6 dB: the exponent from the
+// bits, taken so that the mantissa lies in [sqrt(1/2), sqrt(2)), and the mantissa's log from
+// the series of atanh. Branch-free integer and float arithmetic, so the compiler runs a
+// frame's 2048 levels on vectors (the library's log10f is called one value at a time).
 inline float powerToDb (float x) noexcept
 {
-    uint32_t bits;
+    int32_t bits;
     std::memcpy (&bits, &x, sizeof bits);
-    int exponent = (int) ((bits >> 23) & 0xffu) - 127;
-    bits = (bits & 0x7fffffu) | 0x3f800000u;
+    constexpr int32_t sqrtHalfBits = 0x3f3504f3; // sqrt (1/2)
+    const int32_t exponent = (bits - sqrtHalfBits) >> 23;
+    const int32_t mantissaBits = bits - (int32_t) ((uint32_t) exponent << 23);
     float mantissa;
-    std::memcpy (&mantissa, &bits, sizeof mantissa);
-
-    const bool high = mantissa > 1.41421356f;
-    mantissa = high ? 0.5f * mantissa : mantissa;
-    exponent += high ? 1 : 0;
+    std::memcpy (&mantissa, &mantissaBits, sizeof mantissa);
 
     // ln (m) = 2 atanh (t) with t = (m - 1) / (m + 1), |t| < 0.172.
     const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
@@ -40,6 +38,19 @@ inline float powerToDb (float x) noexcept
     constexpr float dbPerLn = 4.34294482f;      // 10 / ln 10
     constexpr float dbPerOctave = 3.01029996f;  // 10 log10 (2)
     return dbPerOctave * (float) exponent + dbPerLn * 2.0f * t * series;
+}
+
+// condition ? a : b without a branch (a and b are both finite).
+inline float choose (bool condition, float a, float b) noexcept
+{
+    int32_t bitsA, bitsB;
+    std::memcpy (&bitsA, &a, sizeof bitsA);
+    std::memcpy (&bitsB, &b, sizeof bitsB);
+    const int32_t mask = -(int32_t) condition;
+    const int32_t bits = (bitsA & mask) | (bitsB & ~mask);
+    float result;
+    std::memcpy (&result, &bits, sizeof result);
+    return result;
 }
 } // namespace
 
@@ -62,27 +73,30 @@ void SpectrumAnalyser::reset (double newSampleRate)
     for (int i = 0; i < frameSize; ++i)
         window[(size_t) i] = (1.0f - std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) frameSize)) * 0.5f;
 
-    ring.assign ((size_t) frameSize, 0.0f);
-    windowed.assign ((size_t) frameSize, 0.0f);
-    fftData.assign ((size_t) frameSize * 2, 0.0f);
-    smoothedDb.assign ((size_t) numBins, initialDb);
-    displaySpectrum.assign ((size_t) numBins, initialDb);
-    ringIndex = 0;
-    spectrumReady.store (false, std::memory_order_release);
-
+    // Sized once; a later reset keeps the storage, and with it the plan.
+    windowed.resize ((size_t) frameSize);
+    fftData.resize ((size_t) frameSize * 2);
     if (plan == nullptr || plannedInput != windowed.data() || plannedOutput != fftData.data())
     {
         const std::lock_guard<std::mutex> hold (fftwPlannerLock());
         if (plan != nullptr)
             fftwf_destroy_plan (static_cast<fftwf_plan> (plan));
 
-        // Estimated rather than measured: measuring would overwrite the buffers and take
-        // long on the first plan in the process.
+        // Measured: the fastest plan for this machine, found once per process (later plans
+        // reuse what the planner learnt). Measuring overwrites the buffers, cleared below.
         plan = fftwf_plan_dft_r2c_1d (frameSize, windowed.data(), reinterpret_cast<fftwf_complex*> (fftData.data()),
-                                      FFTW_ESTIMATE);
+                                      FFTW_MEASURE);
         plannedInput = windowed.data();
         plannedOutput = fftData.data();
     }
+
+    ring.assign ((size_t) frameSize, 0.0f);
+    std::fill (windowed.begin(), windowed.end(), 0.0f);
+    std::fill (fftData.begin(), fftData.end(), 0.0f);
+    smoothedDb.assign ((size_t) numBins, initialDb);
+    displaySpectrum.assign ((size_t) numBins, initialDb);
+    ringIndex = 0;
+    spectrumReady.store (false, std::memory_order_release);
 }
 
 void SpectrumAnalyser::push (float sample) noexcept
@@ -90,7 +104,14 @@ void SpectrumAnalyser::push (float sample) noexcept
     if (plan == nullptr)
         return;
 
-    ring[(size_t) ringIndex] = sample;
+    // The frame is windowed as it arrives, so the block completing it only transforms:
+    // the new sample at its place, and the older sample at the same place in the first half,
+    // which the previous frame had windowed for its second half.
+    const auto i = (size_t) ringIndex;
+    ring[i] = sample;
+    windowed[i] = window[i] * sample;
+    if (i >= (size_t) numBins)
+        windowed[i - numBins] = window[i - numBins] * ring[i - numBins];
 
     if (++ringIndex < frameSize)
         return;
@@ -107,9 +128,6 @@ void SpectrumAnalyser::processFrame() noexcept
     if (plan == nullptr)
         return;
 
-    for (size_t i = 0; i < (size_t) frameSize; ++i)
-        windowed[i] = window[i] * ring[i];
-
     fftwf_execute (static_cast<fftwf_plan> (plan));
 
     // 20 log10 (|X| / 2048) = 10 log10 (|X|^2) - 20 log10 (2048); a magnitude at or below
@@ -123,7 +141,9 @@ void SpectrumAnalyser::processFrame() noexcept
         const float re = spectrum[2 * i];
         const float im = spectrum[2 * i + 1];
         const float power = re * re + im * im;
-        const float level = power > floorPower ? powerToDb (power) - scaleDb : floorDb;
+        // Both sides computed and one chosen by a bit mask, so the loop runs on vectors.
+        const float db = powerToDb (power) - scaleDb;
+        const float level = choose (power > floorPower, db, floorDb);
         smoothed[i] = 0.8f * smoothed[i] + 0.2f * level;
     }
 

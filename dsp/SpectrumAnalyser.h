@@ -41,7 +41,7 @@ public:
     // first 4096 have arrived. Does nothing before the first reset.
     void push (float sample) noexcept;
 
-    // Audio thread: windows and transforms the ring, smooths the levels, publishes them.
+    // Audio thread: transforms the windowed frame, smooths the levels, publishes them.
     void processFrame() noexcept;
 
     // Message thread: when a frame waits, copies its numBins values to destination, frees
@@ -71,7 +71,7 @@ public:
 
     std::vector<float> window;
     std::vector<float> ring;
-    AlignedFloats windowed;  // the transform's input: the windowed frame
+    AlignedFloats windowed;  // the transform's input: window x ring, kept up to date by push
     AlignedFloats fftData;   // the transform's output: interleaved real and imaginary parts
     std::vector<float> smoothedDb;
     std::vector<float> displaySpectrum;
