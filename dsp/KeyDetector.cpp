@@ -38,30 +38,36 @@ constexpr int chunksPerFrame = KeyDetector::frameLength / chunkLength;
 constexpr int binGroup = 16;
 constexpr int numGroups = numBins / binGroup;
 
-// exp(-2 pi i k n / 8192) for the offsets n = 0..63 inside a chunk and every bin k, laid out
-// group by group and offset by offset (16 real parts, then 16 imaginary parts) so a chunk
-// reads the table in one forward sweep. One table serves every instance, whatever its rate.
+// A chunk is summed as two halves of 32 samples that share one table:
+//   sum over n < 64 of x[n] W^(kn) = A + W^(32k) B,  A = sum over n < 32 of x[n] W^(kn),
+//   B = sum over n < 32 of x[n + 32] W^(kn),  W = exp(-2 pi i / 8192),
+// which halves the table a chunk reads (it then stays in the first-level cache).
+constexpr int halfChunk = chunkLength / 2;
+
+// W^(kn) for n = 0..31 and every bin k, laid out group by group and offset by offset (16
+// real parts, then 16 imaginary parts) so a chunk reads the table in one forward sweep.
+// One table serves every instance, whatever its rate.
 struct ChunkTwiddles
 {
     static constexpr int rowLength = 2 * binGroup;
     std::vector<float> values;
 
-    ChunkTwiddles() : values ((size_t) (numGroups * chunkLength * rowLength), 0.0f)
+    ChunkTwiddles() : values ((size_t) (numGroups * halfChunk * rowLength), 0.0f)
     {
         for (int group = 0; group < numGroups; ++group)
-            for (int n = 0; n < chunkLength; ++n)
+            for (int n = 0; n < halfChunk; ++n)
                 for (int j = 0; j < binGroup; ++j)
                 {
                     const int k = group * binGroup + j;
                     const double angle = -juce::MathConstants<double>::twoPi * (double) ((k * n) % KeyDetector::frameLength)
                                          / KeyDetector::frameLength;
-                    float* row = values.data() + (size_t) ((group * chunkLength + n) * rowLength);
+                    float* row = values.data() + (size_t) ((group * halfChunk + n) * rowLength);
                     row[j] = (float) std::cos (angle);
                     row[binGroup + j] = (float) std::sin (angle);
                 }
     }
 
-    const float* group (int index) const noexcept { return values.data() + (size_t) (index * chunkLength * rowLength); }
+    const float* group (int index) const noexcept { return values.data() + (size_t) (index * halfChunk * rowLength); }
 
     static const ChunkTwiddles& get()
     {
@@ -70,54 +76,74 @@ struct ChunkTwiddles
     }
 };
 
-// One group's chunk sums: re[j] + i im[j] = sum over n of x[n] exp(-2 pi i k n / 8192), each
-// bin's sum in sample order. Written on explicit eight-float vectors (two halves where the
-// processor has only four-float ones); the avx2 copy runs them whole. The arithmetic, and
-// so the result, is the same in both copies.
+// One group's half sums A and B (above) for its 16 bins, each bin's sums in sample order.
+// Written on explicit eight-float vectors (two halves where the processor has only
+// four-float ones); the avx2 copy runs them whole. The arithmetic, and so the result, is
+// the same in both copies.
 using Floats8 = float __attribute__ ((vector_size (32)));
 
+struct HalfSums
+{
+    float* aRe;
+    float* aIm;
+    float* bRe;
+    float* bIm;
+};
+
 __attribute__ ((target_clones ("avx2", "default")))
-void sumGroup (const float* x, const float* twiddles, float* re, float* im) noexcept
+void sumGroup (const float* x, const float* twiddles, HalfSums out) noexcept
 {
     static_assert (binGroup == 16, "two vectors of eight per group");
-    Floats8 re0 {}, re1 {}, im0 {}, im1 {};
-    for (int n = 0; n < chunkLength; ++n)
+    // Named accumulators (real 0..7, real 8..15, imaginary 0..7, imaginary 8..15 of A and
+    // of B) so they stay in registers.
+    Floats8 aRe0 {}, aRe1 {}, aIm0 {}, aIm1 {}, bRe0 {}, bRe1 {}, bIm0 {}, bIm1 {};
+    for (int n = 0; n < halfChunk; ++n)
     {
         const float* row = twiddles + n * ChunkTwiddles::rowLength;
-        Floats8 r0, r1, i0, i1;
-        std::memcpy (&r0, row, sizeof r0);
-        std::memcpy (&r1, row + 8, sizeof r1);
-        std::memcpy (&i0, row + 16, sizeof i0);
-        std::memcpy (&i1, row + 24, sizeof i1);
-        const float v = x[n];
-        const Floats8 xv { v, v, v, v, v, v, v, v };
-        re0 += xv * r0;
-        re1 += xv * r1;
-        im0 += xv * i0;
-        im1 += xv * i1;
+        Floats8 re0, re1, im0, im1;
+        std::memcpy (&re0, row, sizeof re0);
+        std::memcpy (&re1, row + 8, sizeof re1);
+        std::memcpy (&im0, row + 16, sizeof im0);
+        std::memcpy (&im1, row + 24, sizeof im1);
+        const float first = x[n], second = x[n + halfChunk];
+        const Floats8 xa { first, first, first, first, first, first, first, first };
+        const Floats8 xb { second, second, second, second, second, second, second, second };
+        aRe0 += xa * re0;
+        aRe1 += xa * re1;
+        aIm0 += xa * im0;
+        aIm1 += xa * im1;
+        bRe0 += xb * re0;
+        bRe1 += xb * re1;
+        bIm0 += xb * im0;
+        bIm1 += xb * im1;
     }
-    std::memcpy (re, &re0, sizeof re0);
-    std::memcpy (re + 8, &re1, sizeof re1);
-    std::memcpy (im, &im0, sizeof im0);
-    std::memcpy (im + 8, &im1, sizeof im1);
+    std::memcpy (out.aRe, &aRe0, sizeof aRe0);
+    std::memcpy (out.aRe + 8, &aRe1, sizeof aRe1);
+    std::memcpy (out.aIm, &aIm0, sizeof aIm0);
+    std::memcpy (out.aIm + 8, &aIm1, sizeof aIm1);
+    std::memcpy (out.bRe, &bRe0, sizeof bRe0);
+    std::memcpy (out.bRe + 8, &bRe1, sizeof bRe1);
+    std::memcpy (out.bIm, &bIm0, sizeof bIm0);
+    std::memcpy (out.bIm + 8, &bIm1, sizeof bIm1);
 }
 
-// exp(-2 pi i k 64 c / 8192) = exp(-2 pi i m / 128) with m = k c mod 128: moves a chunk's sums
-// to its place in the frame.
-struct ChunkRotations
+// exp(-2 pi i m / 256): a chunk's half sums move to their place in the frame by
+//   W^(64kc) A + W^(64kc + 32k) B = R(2kc mod 256) A + R(k (2c + 1) mod 256) B.
+struct HalfRotations
 {
-    std::array<double, chunksPerFrame> re {}, im {};
+    static constexpr int size = 256;
+    std::array<double, size> re {}, im {};
 
-    ChunkRotations()
+    HalfRotations()
     {
-        for (int m = 0; m < chunksPerFrame; ++m)
+        for (int m = 0; m < size; ++m)
         {
-            re[(size_t) m] = std::cos (-juce::MathConstants<double>::twoPi * m / chunksPerFrame);
-            im[(size_t) m] = std::sin (-juce::MathConstants<double>::twoPi * m / chunksPerFrame);
+            re[(size_t) m] = std::cos (-juce::MathConstants<double>::twoPi * m / size);
+            im[(size_t) m] = std::sin (-juce::MathConstants<double>::twoPi * m / size);
         }
     }
 };
-const ChunkRotations chunkRotations;
+const HalfRotations halfRotations;
 } // namespace
 
 KeyDetector::KeyDetector()
@@ -125,8 +151,7 @@ KeyDetector::KeyDetector()
       window ((size_t) frameLength, 0.0f),
       binSumRe ((size_t) numBins, 0.0),
       binSumIm ((size_t) numBins, 0.0),
-      chunkRe ((size_t) numBins, 0.0f),
-      chunkIm ((size_t) numBins, 0.0f)
+      halfSums ((size_t) (4 * numBins), 0.0f)
 {
     // Periodic Hann window.
     for (int i = 0; i < frameLength; ++i)
@@ -253,21 +278,38 @@ void KeyDetector::accumulateChunk (int chunkStart) noexcept
         windowed[n] = weights[n] * samples[n];
     }
 
-    // The chunk's own DFT at the groups holding the band's bins (indexed by bin).
+    // The chunk's half sums at the groups holding the band's bins (indexed by bin).
+    float* const aRe = halfSums.data();
+    float* const aIm = aRe + numBins;
+    float* const bRe = aIm + numBins;
+    float* const bIm = bRe + numBins;
     const auto& twiddles = ChunkTwiddles::get();
     const int endGroup = bandBins > 0 ? (bandFirstBin + bandBins - 1) / binGroup + 1 : 0;
     for (int group = bandFirstBin / binGroup; group < endGroup; ++group)
-        sumGroup (windowed, twiddles.group (group), chunkRe.data() + group * binGroup, chunkIm.data() + group * binGroup);
+    {
+        const int at = group * binGroup;
+        sumGroup (windowed, twiddles.group (group), { aRe + at, aIm + at, bRe + at, bIm + at });
+    }
 
-    // Rotated to the chunk's place in the frame and added to the frame's sums.
+    // Rotated to the chunk's place in the frame and added to the frame's sums. The rotation
+    // indexes step by 2c and 2c + 1 from bin to bin.
     const int chunk = chunkStart / chunkLength;
+    constexpr int mask = HalfRotations::size - 1;
+    const int stepA = 2 * chunk, stepB = 2 * chunk + 1;
+    int ma = (bandFirstBin * stepA) & mask, mb = (bandFirstBin * stepB) & mask;
+    const double* const rotRe = halfRotations.re.data();
+    const double* const rotIm = halfRotations.im.data();
+    double* const sumRe = binSumRe.data();
+    double* const sumIm = binSumIm.data();
     for (int j = 0; j < bandBins; ++j)
     {
-        const auto m = (size_t) (((bandFirstBin + j) * chunk) % chunksPerFrame);
-        const double cr = chunkRotations.re[m], ci = chunkRotations.im[m];
-        const double sr = chunkRe[(size_t) (bandFirstBin + j)], si = chunkIm[(size_t) (bandFirstBin + j)];
-        binSumRe[(size_t) j] += sr * cr - si * ci;
-        binSumIm[(size_t) j] += sr * ci + si * cr;
+        const int k = bandFirstBin + j;
+        const double ar = aRe[k], ai = aIm[k], br = bRe[k], bi = bIm[k];
+        const double rar = rotRe[ma], rai = rotIm[ma], rbr = rotRe[mb], rbi = rotIm[mb];
+        sumRe[j] += (ar * rar - ai * rai) + (br * rbr - bi * rbi);
+        sumIm[j] += (ar * rai + ai * rar) + (br * rbi + bi * rbr);
+        ma = (ma + stepA) & mask;
+        mb = (mb + stepB) & mask;
     }
 }
 

@@ -91,6 +91,6 @@ private:
     // The frame's DFT at the in-band bins, summed chunk by chunk in double precision, and
     // the frame's sum of squares, summed in sample order.
     std::vector<double> binSumRe, binSumIm;
-    std::vector<float> chunkRe, chunkIm;
+    std::vector<float> halfSums; // a chunk's two half sums per bin (real, imaginary of each)
     double sumOfSquares = 0.0;
 };
