@@ -17,6 +17,7 @@
 #include <vector>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -153,6 +154,22 @@ void role (benchmark::State& state, const char* section)
     runBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
 }
 
+// A role with some of its controls moved from their defaults (parameter id, plain value).
+void roleWithControls (benchmark::State& state, const char* section,
+                       std::vector<std::pair<const char*, float>> controls)
+{
+    QuillonPluginAudioProcessor processor;
+    processor.setSongInfo (SongInfo {});
+    processor.activeTrackType = section;
+    processor.selectActiveTrack();
+    for (const auto& [id, value] : controls)
+        if (auto* parameter = processor.parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    processor.prepareToPlay (sampleRate, (int) state.range (0));
+    juce::MidiBuffer midi;
+    runBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+}
+
 void keyDetectorAlone (benchmark::State& state)
 {
     KeyDetector detector;
@@ -169,5 +186,13 @@ BENCHMARK_CAPTURE (role, snare, "Snare")->Arg (64)->Arg (512)->Unit (benchmark::
 BENCHMARK_CAPTURE (role, drum_bus, "Drum Bus")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (role, vocal_room, "Vocal Room")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (role, master, "Master")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (roleWithControls, vocal_deesser_air_delay_room, "Vocal",
+                   { { "vocal_deesserAmount", 0.6f }, { "vocal_airAmount", 1.5f }, { "vocal_delayLevel", 0.3f },
+                     { "vocal_roomLevel", 0.3f }, { "vocal_levelFollowOn", 1.0f }, { "vocal_stabilityOn", 1.0f } })
+    ->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (roleWithControls, master_four_bands_compressing, "Master",
+                   { { "master_band1_threshold", -40.0f }, { "master_band2_threshold", -40.0f },
+                     { "master_band3_threshold", -40.0f }, { "master_band4_threshold", -40.0f } })
+    ->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (role, none, "")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (keyDetectorAlone)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

@@ -408,37 +408,59 @@ void ChannelStripProcessor::adoptStageSettings() noexcept
 
 void ChannelStripProcessor::updateFilters() noexcept
 {
+    forgetFilterInputs();
+    updateChangedFilters();
+}
+
+void ChannelStripProcessor::forgetFilterInputs() noexcept
+{
+    bandFilterInputs.forget();
+    pocketFilterInputs.forget();
+}
+
+void ChannelStripProcessor::updateChangedFilters() noexcept
+{
     if (! isUsableSampleRate (sampleRate))
         return;
 
-    const double fs = sampleRate;
-    const auto frequency = [fs] (float hz) { return clampFilterFrequency (fs, hz); };
-
-    if (descriptor.hasLowCut)
-        assignCoefficients (lowCutFilter, ArrayCoefficients::makeHighPass (fs, frequency (live.lowCutHz), butterworthQ));
-
-    if (descriptor.hasHighCut)
-        assignCoefficients (highCutFilter, ArrayCoefficients::makeFirstOrderLowPass (fs, frequency (live.highCutHz)));
-
-    const float cutGainDb = valueOf (cutGainParam, 0.0f);
-    for (int i = 0; i < numCutBands; ++i)
-    {
-        const auto b = (size_t) i;
-        const float f = frequency (live.cutFrequencyHz[b]);
-        const float q = usableQ (live.cutQ[b]);
-        const float factor = peakFactor (cutGainDb * descriptor.cutBands[b].gainWeight);
-        assignCoefficients (cutFilters[b], ArrayCoefficients::makePeakFilter (fs, f, q, factor));
-        assignCoefficients (cutListenFilters[b], ArrayCoefficients::makeBandPass (fs, f, juce::jmax (q, 0.1f)));
-    }
-
+    std::array<float, 1 + maxBoostBands> gainsDb {};
+    gainsDb[0] = valueOf (cutGainParam, 0.0f);
     for (int i = 0; i < numBoostBands; ++i)
+        gainsDb[(size_t) (1 + i)] = valueOf (boostGainParams[(size_t) i], 0.0f);
+
+    // The filters follow the report settings, the rate and the gain controls only: most
+    // blocks find none of them changed and keep the coefficients they have.
+    if (bandFilterInputs.changed (gainsDb))
     {
-        const auto b = (size_t) i;
-        const float f = frequency (live.boostFrequencyHz[b]);
-        const float q = usableQ (live.boostQ[b]);
-        const float factor = peakFactor (valueOf (boostGainParams[b], 0.0f));
-        assignCoefficients (boostFilters[b], ArrayCoefficients::makePeakFilter (fs, f, q, factor));
-        assignCoefficients (boostListenFilters[b], ArrayCoefficients::makeBandPass (fs, f, juce::jmax (q, 0.1f)));
+        const double fs = sampleRate;
+        const auto frequency = [fs] (float hz) { return clampFilterFrequency (fs, hz); };
+
+        if (descriptor.hasLowCut)
+            assignCoefficients (lowCutFilter, ArrayCoefficients::makeHighPass (fs, frequency (live.lowCutHz), butterworthQ));
+
+        if (descriptor.hasHighCut)
+            assignCoefficients (highCutFilter, ArrayCoefficients::makeFirstOrderLowPass (fs, frequency (live.highCutHz)));
+
+        const float cutGainDb = gainsDb[0];
+        for (int i = 0; i < numCutBands; ++i)
+        {
+            const auto b = (size_t) i;
+            const float f = frequency (live.cutFrequencyHz[b]);
+            const float q = usableQ (live.cutQ[b]);
+            const float factor = peakFactor (cutGainDb * descriptor.cutBands[b].gainWeight);
+            assignCoefficients (cutFilters[b], ArrayCoefficients::makePeakFilter (fs, f, q, factor));
+            assignCoefficients (cutListenFilters[b], ArrayCoefficients::makeBandPass (fs, f, juce::jmax (q, 0.1f)));
+        }
+
+        for (int i = 0; i < numBoostBands; ++i)
+        {
+            const auto b = (size_t) i;
+            const float f = frequency (live.boostFrequencyHz[b]);
+            const float q = usableQ (live.boostQ[b]);
+            const float factor = peakFactor (gainsDb[1 + b]);
+            assignCoefficients (boostFilters[b], ArrayCoefficients::makePeakFilter (fs, f, q, factor));
+            assignCoefficients (boostListenFilters[b], ArrayCoefficients::makeBandPass (fs, f, juce::jmax (q, 0.1f)));
+        }
     }
 
     if (descriptor.hasCompressor)
@@ -478,10 +500,13 @@ void ChannelStripProcessor::process (juce::AudioBuffer<float>& buffer)
     juce::ScopedNoDenormals noDenormals;
 
     if (pendingSettings.pull (live))
+    {
         adoptStageSettings();
+        forgetFilterInputs();
+    }
 
     const int band = listenBand.load (std::memory_order_relaxed);
-    updateFilters();
+    updateChangedFilters();
 
     if (layerEnabled && layerLevelParam != nullptr)
     {
@@ -570,9 +595,10 @@ void ChannelStripProcessor::processNormal (juce::AudioBuffer<float>& buffer) noe
         const float pocketDb = valueOf (pocketParam, 0.0f);
         if (pocketDb > 0.01f && live.duckSourceFrequencyHz > 20.0f && isUsableSampleRate (sampleRate))
         {
-            assignCoefficients (duckFilter, ArrayCoefficients::makePeakFilter (
-                                                sampleRate, clampFilterFrequency (sampleRate, live.duckSourceFrequencyHz),
-                                                duckQ, peakFactor (-pocketDb)));
+            if (pocketFilterInputs.changed ({ pocketDb, live.duckSourceFrequencyHz }))
+                assignCoefficients (duckFilter, ArrayCoefficients::makePeakFilter (
+                                                    sampleRate, clampFilterFrequency (sampleRate, live.duckSourceFrequencyHz),
+                                                    duckQ, peakFactor (-pocketDb)));
             runStage (duckFilter, buffer);
         }
     }

@@ -116,6 +116,8 @@ private:
 
     void adoptStageSettings() noexcept;
     void updateFilters() noexcept;
+    void updateChangedFilters() noexcept;
+    void forgetFilterInputs() noexcept;
     void runStage (IirStage& stage, juce::AudioBuffer<float>& buffer) const noexcept;
     void processNormal (juce::AudioBuffer<float>& buffer) noexcept;
     void processListen (juce::AudioBuffer<float>& buffer, int band) noexcept;
@@ -146,6 +148,12 @@ private:
     std::array<IirStage, maxCutBands> cutListenFilters;
     std::array<IirStage, maxBoostBands> boostListenFilters;
     IirStage duckFilter;
+
+    // The control values the band filters were last computed from (cut gain, then the boost
+    // gains), and those of the bass pocket (depth, frequency); new report settings or a new
+    // rate make them forgotten.
+    CoefficientInputs<1 + maxBoostBands> bandFilterInputs;
+    CoefficientInputs<2> pocketFilterInputs;
 
     SoftKneeCompressor compressor;
     SoftKneeCompressor preCompressor;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 // Every filter of the audio engine: one coefficient set shared by one filter per channel.
 using IirStage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
@@ -47,3 +48,26 @@ inline void processInPlace (IirStage& stage, juce::dsp::AudioBlock<float> block)
 {
     stage.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
+
+// The values a set of coefficients was last computed from, so a block can skip computing
+// them again from unchanged values. Values compare bit for bit (a NaN equals itself).
+template <size_t N>
+struct CoefficientInputs
+{
+    // True, keeping the values, when they differ from the kept ones or nothing is kept.
+    bool changed (const std::array<float, N>& now) noexcept
+    {
+        if (kept && std::memcmp (values.data(), now.data(), sizeof (values)) == 0)
+            return false;
+        values = now;
+        kept = true;
+        return true;
+    }
+
+    // The next changed() is true whatever the values (the rate or other inputs moved).
+    void forget() noexcept { kept = false; }
+
+private:
+    std::array<float, N> values {};
+    bool kept = false;
+};

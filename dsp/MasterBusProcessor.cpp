@@ -149,6 +149,7 @@ void MasterBusProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
     }
     meanSquare = 0.0f;
 
+    filtersStale = true;
     updateFilters();
 }
 
@@ -231,6 +232,28 @@ void MasterBusProcessor::updateFilters() noexcept
     if (! isUsableSampleRate (fs))
         return;
 
+    // Filters and the limiter follow the report settings and the rate only: recomputed when
+    // either changed, not on every block.
+    if (filtersStale)
+        updateSettingFilters (fs);
+
+    for (size_t k = 0; k < (size_t) numBands; ++k)
+    {
+        auto& compressor = compressors[k];
+        compressor.attackMs = atLeast (settings.bandAttackMs[k], 0.1f);
+        compressor.releaseMs = atLeast (settings.bandReleaseMs[k], 1.0f);
+        compressor.ratio = atLeast (settings.bandRatio[k], 1.01f);
+        compressor.kneeDb = atLeast (settings.bandKneeDb[k], 0.0f);
+        if (bandThresholdParams[k] != nullptr)
+            compressor.thresholdDb = bandThresholdParams[k]->load (std::memory_order_relaxed);
+    }
+
+}
+
+void MasterBusProcessor::updateSettingFilters (double fs) noexcept
+{
+    filtersStale = false;
+
     // The chain setters hold each crossover to [10 Hz, 0.49 fs]; the stored value stays.
     const auto& x = settings.crossoverHz;
 
@@ -247,17 +270,6 @@ void MasterBusProcessor::updateFilters() noexcept
     setFilterChainHighPass (crossoverChains[6], fs, x[0]);
     setFilterChainHighPass (crossoverChains[7], fs, x[1]);
     setFilterChainHighPass (crossoverChains[8], fs, x[2]);
-
-    for (size_t k = 0; k < (size_t) numBands; ++k)
-    {
-        auto& compressor = compressors[k];
-        compressor.attackMs = atLeast (settings.bandAttackMs[k], 0.1f);
-        compressor.releaseMs = atLeast (settings.bandReleaseMs[k], 1.0f);
-        compressor.ratio = atLeast (settings.bandRatio[k], 1.01f);
-        compressor.kneeDb = atLeast (settings.bandKneeDb[k], 0.0f);
-        if (bandThresholdParams[k] != nullptr)
-            compressor.thresholdDb = bandThresholdParams[k]->load (std::memory_order_relaxed);
-    }
 
     limiter.releaseMs = settings.limiterReleaseMs;
     limiter.updateSettings();
@@ -337,7 +349,8 @@ void MasterBusProcessor::process (juce::AudioBuffer<float>& buffer)
 
 void MasterBusProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexcept
 {
-    pendingSettings.pull (settings);
+    if (pendingSettings.pull (settings))
+        filtersStale = true;
     updateFilters();
 
     processInPlace (lowCut, wholeBlock (buffer));

@@ -116,6 +116,7 @@ public:
 private:
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;
     void updateFilters() noexcept;
+    void updateSettingFilters (double fs) noexcept;
     void splitBands (const juce::AudioBuffer<float>& input) noexcept;
     void adoptEqPoints() noexcept;
     void setEqStage (int point, double rate) noexcept;
@@ -123,6 +124,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     std::atomic<double> sampleRate { 44100.0 };
+    bool filtersStale = true; // the settings or the rate changed since the filters were computed
     int preparedChannels = 0;
     int preparedBlockSize = 0;
 
