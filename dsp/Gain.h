@@ -2,9 +2,12 @@
 
 #include <cmath>
 
-// Decibels to a gain factor: 10^(dB/20), exactly 0 at or below -100 dB.
+// Decibels to a gain factor: 10^(dB/20), exactly 0 at or below -100 dB. 0 dB, the gain of
+// every sample a compressor leaves alone, is exactly 1 without calling pow.
 inline float dbToGain (float db) noexcept
 {
+    if (db == 0.0f)
+        return 1.0f;
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
 }
 
