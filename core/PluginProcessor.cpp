@@ -2,6 +2,7 @@
 
 #include "core/LastSongFile.h"
 #include "core/MixReport.h"
+#include "ui/QuillonScalableEditor.h"
 
 #include <array>
 
@@ -109,7 +110,7 @@ bool QuillonPluginAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillonScalableEditor (*this);
 }
 
 bool QuillonPluginAudioProcessor::hasEditor() const { return true; }
