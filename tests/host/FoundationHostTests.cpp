@@ -41,9 +41,14 @@ TEST (Host, BusesLatencyTailAndPrograms)
     // JUCE's host lists programs only behind a program-change parameter, which a single
     // program does not get; a validator reads the component's program list instead.
     EXPECT_LE (plugin->getNumPrograms(), 1);
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
-    ASSERT_NE (component, nullptr);
-    Steinberg::FUnknownPtr<Steinberg::Vst::IUnitInfo> units (component);
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    Steinberg::FUnknownPtr<Steinberg::Vst::IUnitInfo> units (visitor.component);
     ASSERT_TRUE (units != nullptr);
     ASSERT_EQ (units->getProgramListCount(), 1);
     Steinberg::Vst::ProgramListInfo list {};
