@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 
+#include "support/ProcessorState.h"
 #include "support/Roles.h"
 #include "support/Signals.h"
 #include "support/TestScopes.h"
@@ -54,18 +55,6 @@ juce::AudioBuffer<float> runMaster (QuillonPluginAudioProcessor& processor, doub
         }
     });
     return buffer;
-}
-
-juce::MemoryBlock saveState (QuillonPluginAudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    return state;
-}
-
-void restore (QuillonPluginAudioProcessor& processor, const juce::MemoryBlock& state)
-{
-    processor.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 void click (MasterControlsComponent& panel, juce::Point<float> at) { clickOrDrag (panel, at, at); }
@@ -307,7 +296,7 @@ TEST_F (MasterControls, ClickBypassesAndBypassSurvivesRebuildAndReload)
 
     // Bypassed with its gain, in a rebuilt panel and in a project saved and opened again.
     QuillonPluginAudioProcessor reloaded;
-    restore (reloaded, saveState (processor));
+    restore (reloaded, stateOf (processor));
     for (auto* owner : { &processor, &reloaded })
     {
         Panel p (*owner);
@@ -349,7 +338,7 @@ TEST_F (MasterControls, HostRestoreUnderAnOpenPanelIsFollowed)
 {
     QuillonPluginAudioProcessor other;
     other.masterBus->setEqPoint (1, 3000.0f, 2.0f, true);
-    const auto restored = saveState (other);
+    const auto restored = stateOf (other);
 
     Panel p (processor);
     auto& panel = p.panel;
@@ -376,7 +365,7 @@ TEST_F (MasterControls, PointsFromAStateOutsideThePanelRangeAreDrawnAndGrabbable
     auto& stored = *source.masterBus;
     stored.eqFrequencyHz = { notANumber, 2000.0f, 5.0f };
     stored.eqGainDb = { notANumber, 10.0f, 2.0f };
-    restore (processor, saveState (source));
+    restore (processor, stateOf (source));
 
     // Heard: the non-finite point is flat, +10 dB at 2 kHz is +10 dB; finite throughout.
     roles::select (processor, "Master");
