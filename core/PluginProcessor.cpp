@@ -2,8 +2,10 @@
 
 #include "core/LastSongFile.h"
 #include "core/MixReport.h"
+#include "dsp/FiniteInput.h"
 
 #include <array>
+#include <cmath>
 
 juce::AudioProcessor::BusesProperties QuillonPluginAudioProcessor::makeBuses()
 {
@@ -88,6 +90,8 @@ void QuillonPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     juce::ScopedNoDenormals noDenormals;
 
     auto view = getBusBuffer (buffer, false, 0);
+    for (int ch = 0; ch < view.getNumChannels(); ++ch)
+        silenceNonFinite (view.getWritePointer (ch), view.getNumSamples());
     keyDetector.process (view);
 
     publishedSelection.pull (adoptedSelection);
@@ -116,7 +120,8 @@ bool QuillonPluginAudioProcessor::hasEditor() const { return true; }
 int QuillonPluginAudioProcessor::getNumPrograms() { return 1; }
 int QuillonPluginAudioProcessor::getCurrentProgram() { return 0; }
 void QuillonPluginAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuillonPluginAudioProcessor::getProgramName (int) { return {}; }
+// Validators and hosts expect every program to have a name, even the only one.
+const juce::String QuillonPluginAudioProcessor::getProgramName (int) { return "Default"; }
 void QuillonPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 namespace
@@ -127,6 +132,22 @@ juce::Identifier eqProperty (int index, const char* suffix)
 }
 
 constexpr std::array<double, 3> defaultEqFrequencies { 200.0, 2000.0, 8000.0 };
+
+// A stored "nan" or "inf" would pass JUCE's range clamp and reach the audio and the host
+// as is; such a value takes the parameter's default. Finite values keep the framework's clamp.
+void defaultNonFiniteParameterValues (juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto* parameter = parameters.getParameter (child->getStringAttribute ("id"));
+        if (parameter == nullptr || ! child->hasAttribute ("value"))
+            continue;
+        // Read as the framework reads it: text to double, then to float.
+        const auto value = (float) child->getStringAttribute ("value").getDoubleValue();
+        if (! std::isfinite (value))
+            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    }
+}
 } // namespace
 
 void QuillonPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -156,6 +177,7 @@ void QuillonPluginAudioProcessor::setStateInformation (const void* data, int siz
     const auto xml = getXmlFromBinary (data, size);
     if (xml == nullptr)
         return;
+    defaultNonFiniteParameterValues (*xml, parameters);
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
     const auto& state = parameters.state;
