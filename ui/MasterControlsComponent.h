@@ -16,7 +16,7 @@ class QuillonPluginAudioProcessor;
 // own gain on the panel while the master bus hears 0 dB for it.
 struct MasterEqPoint
 {
-    float frequencyHz = 1000.0f;
+    float frequencyHz = 2000.0f;
     float gainDb = 0.0f;
     bool enabled = true;
     float savedGainDb = 0.0f;   // the gain the point returns to when it is enabled again
@@ -111,7 +111,9 @@ private:
     juce::Rectangle<int> displayArea;
     std::vector<float> spectrumCopy;
     std::vector<float> incomingSpectrum;   // fixed-size landing place for the analyser's hand-over
-    std::array<MasterEqPoint, 3> eqPoints;
+    std::array<MasterEqPoint, 3> eqPoints { { { 200.0f, 0.0f, true, 0.0f },
+                                              { 2000.0f, 0.0f, true, 0.0f },
+                                              { 8000.0f, 0.0f, true, 0.0f } } };
     int dragIndex = -1;
     bool dragging = false;
     int soloBand = -1;
