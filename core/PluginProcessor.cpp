@@ -3,6 +3,7 @@
 #include "core/LastSongFile.h"
 #include "core/MixReport.h"
 #include "dsp/FiniteInput.h"
+#include "ui/QuillonScalableEditor.h"
 
 #include <array>
 #include <cmath>
@@ -113,7 +114,7 @@ bool QuillonPluginAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillonScalableEditor (*this);
 }
 
 bool QuillonPluginAudioProcessor::hasEditor() const { return true; }
