@@ -157,6 +157,8 @@ void QuillonPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destin
     {
         parameters.state.setProperty (eqProperty (i, "_freq"), (double) masterBus->eqFrequencyHz[(size_t) i], nullptr);
         parameters.state.setProperty (eqProperty (i, "_gain"), (double) masterBus->eqGainDb[(size_t) i], nullptr);
+        parameters.state.setProperty (eqProperty (i, "_enabled"), masterBus->eqEnabled[(size_t) i], nullptr);
+        parameters.state.setProperty (eqProperty (i, "_savedGain"), (double) masterBus->eqSavedGainDb[(size_t) i], nullptr);
     }
 
     const auto state = parameters.copyState();
@@ -188,6 +190,10 @@ void QuillonPluginAudioProcessor::setStateInformation (const void* data, int siz
     {
         masterBus->eqFrequencyHz[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_freq"), defaultEqFrequencies[(size_t) i]);
         masterBus->eqGainDb[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_gain"), 0.0);
+        // States saved before points could be bypassed hold only the gain in force.
+        masterBus->eqEnabled[(size_t) i] = state.getProperty (eqProperty (i, "_enabled"), true);
+        masterBus->eqSavedGainDb[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_savedGain"),
+                                                                                   (double) masterBus->eqGainDb[(size_t) i]);
     }
     masterBus->publishEqPoints();
 
@@ -323,6 +329,11 @@ void QuillonPluginAudioProcessor::setStripListenBand (int band)
 void QuillonPluginAudioProcessor::setMasterSoloBand (int band)
 {
     masterBus->soloBand.store (band);
+}
+
+int QuillonPluginAudioProcessor::getMasterSoloBand() const
+{
+    return masterBus->soloBand.load();
 }
 
 void QuillonPluginAudioProcessor::setReportSelection (const juce::String& text, const ResultSection& section)

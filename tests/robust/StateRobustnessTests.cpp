@@ -1,4 +1,5 @@
 #include "core/PluginProcessor.h"
+#include "support/ProcessorState.h"
 #include "support/Roles.h"
 #include "support/Signals.h"
 #include "support/TestScopes.h"
@@ -10,18 +11,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (QuillonPluginAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (QuillonPluginAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 void randomise (QuillonPluginAudioProcessor& p, std::mt19937& rng)
 {
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
