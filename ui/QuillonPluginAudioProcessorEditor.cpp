@@ -201,6 +201,8 @@ juce::Component* QuillonPluginAudioProcessorEditor::getControlsPanel() const noe
         return stripControls.get();
     if (roomControls != nullptr)
         return roomControls.get();
+    if (masterControls != nullptr)
+        return masterControls.get();
     return nullptr;
 }
 
@@ -466,6 +468,7 @@ void QuillonPluginAudioProcessorEditor::selectChannel (int sectionIndex)
 
     stripControls.reset();
     roomControls.reset();
+    masterControls.reset();
 
     const auto strip = audioProcessor.findStripIndex (section.name);
     const auto room = audioProcessor.findRoomIndex (section.name);
@@ -490,6 +493,8 @@ void QuillonPluginAudioProcessorEditor::selectChannel (int sectionIndex)
     {
         audioProcessor.selectMaster();
         audioProcessor.applyMasterSettings (sectionValues (reportValues, section));
+        masterControls = std::make_unique<MasterControlsComponent> (audioProcessor);
+        addAndMakeVisible (*masterControls);
     }
 
     audioProcessor.setReportSelection (reportText, section);

@@ -4,6 +4,7 @@
 #include "core/ReportValues.h"
 #include "core/SongInfo.h"
 #include "ui/ChannelStripControlsComponent.h"
+#include "ui/MasterControlsComponent.h"
 #include "ui/RoomControlsComponent.h"
 #include "ui/RoutingMapComponent.h"
 #include "ui/SongBadge.h"
@@ -114,6 +115,7 @@ public:
     juce::Component* getControlsPanel() const noexcept;
     ChannelStripControlsComponent* getStripControls() const noexcept { return stripControls.get(); }
     RoomControlsComponent* getRoomControls() const noexcept { return roomControls.get(); }
+    MasterControlsComponent* getMasterControls() const noexcept { return masterControls.get(); }
 
 private:
     void styleComboBox (juce::ComboBox& box);
@@ -149,6 +151,7 @@ private:
     // The channel page's panel: at most one set at a time, rebuilt on every selection.
     std::unique_ptr<ChannelStripControlsComponent> stripControls;
     std::unique_ptr<RoomControlsComponent> roomControls;
+    std::unique_ptr<MasterControlsComponent> masterControls;
     std::vector<ResultSection> resultSections;
     int selectedSection = -1;
     juce::String reportText;          // the editor's copy of the processor's report

@@ -2,6 +2,7 @@
 #include "ui/QuillonPluginAudioProcessorEditor.h"
 
 #include "support/EditorTestSupport.h"
+#include "support/ProcessorState.h"
 #include "support/Roles.h"
 #include "support/Signals.h"
 #include "support/UiTestSupport.h"
@@ -451,14 +452,7 @@ namespace
         EditorTestEnvironment other;
         other.processor.setSongInfo ({ tempo, 440, 2, true, true });
         roles::select (other.processor, section);
-        juce::MemoryBlock block;
-        other.processor.getStateInformation (block);
-        return block;
-    }
-
-    void restoreState (QuillonPluginAudioProcessor& processor, const juce::MemoryBlock& block)
-    {
-        processor.setStateInformation (block.getData(), (int) block.getSize());
+        return stateOf (other.processor);
     }
 }
 
@@ -476,9 +470,10 @@ TEST_F (MainEditorFixture, OpeningFollowsTheProcessorsState)
     {
         EditorTestEnvironment fresh;
         fresh.processor.setSongInfo (SongInfo {});
-        roles::select (fresh.processor, c.section);
         if (juce::String (c.section) == "Nothing")
             fresh.processor.activeTrackType = "Nothing";
+        else
+            roles::select (fresh.processor, c.section);
 
         QuillonPluginAudioProcessorEditor ed (fresh.processor);
         EXPECT_EQ (ed.getCurrentPage(), c.page) << c.section;
@@ -490,6 +485,7 @@ TEST_F (MainEditorFixture, OpeningFollowsTheProcessorsState)
         const juce::String panel (c.panel);
         EXPECT_EQ (ed.getStripControls() != nullptr, panel == "strip") << c.section;
         EXPECT_EQ (ed.getRoomControls() != nullptr, panel == "room") << c.section;
+        EXPECT_EQ (ed.getMasterControls() != nullptr, panel == "master") << c.section;
         if (panel.isNotEmpty())
         {
             ASSERT_NE (ed.getControlsPanel(), nullptr);
@@ -618,7 +614,7 @@ TEST_F (MainEditorFixture, HostRestoreWhileOpenIsNeverUndoneByAPick)
     const auto oldReport = env.processor.reportText;
 
     const auto restored = stateWithSong (90.0, "");
-    restoreState (env.processor, restored);
+    restore (env.processor, restored);
     const auto newReport = env.processor.reportText;
     ASSERT_NE (newReport, oldReport);
 
@@ -644,7 +640,7 @@ TEST_F (MainEditorFixture, OpenStripPanelNeverActsOnAnotherStrip)
     ASSERT_NE (panel, nullptr);
     ASSERT_NE (panel->getCutListenButton(), nullptr);
 
-    restoreState (env.processor, stateWithSong (100.0, "Bass"));
+    restore (env.processor, stateWithSong (100.0, "Bass"));
     const auto bass = env.processor.findStripIndex ("Bass");
     ASSERT_EQ (env.processor.activeStripIndex, bass);
 

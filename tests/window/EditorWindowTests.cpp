@@ -165,10 +165,11 @@ TEST (EditorWindow, EveryMapNodeClickedSelectsItsRoleAndPage)
             EXPECT_EQ (main.getWidth(), node.width);
             EXPECT_EQ (main.getHeight(), node.height);
             EXPECT_EQ (editor.getWidth(), juce::roundToInt ((float) node.width * z));
-            if (node.kind == ActiveTrackKind::channelStrip)
-                EXPECT_NE (main.getStripControls(), nullptr);
-            else
-                EXPECT_EQ (main.getStripControls(), nullptr);
+            const auto strip = node.kind == ActiveTrackKind::channelStrip;
+            EXPECT_EQ (main.getStripControls() != nullptr, strip);
+            EXPECT_EQ (main.getMasterControls() != nullptr, ! strip);
+            ASSERT_NE (main.getControlsPanel(), nullptr);
+            EXPECT_TRUE (main.getControlsPanel()->isShowing());
 
             const auto difference = processNoise (env.processor);
             EXPECT_TRUE (std::isfinite (difference));
