@@ -8,6 +8,7 @@
 // preemption does not count; the clock's own cost, calibrated once, is taken off the
 // average (the worst block keeps it, which errs on the safe side).
 #include "core/PluginProcessor.h"
+#include "dsp/FiniteInput.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -170,6 +171,16 @@ void roleWithControls (benchmark::State& state, const char* section,
     runBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
 }
 
+// The processor's guard against NaN and infinite host samples, on a clean block (the
+// common case: one read of every sample).
+void nonFiniteGuardAlone (benchmark::State& state)
+{
+    runBlocks (state, [] (juce::AudioBuffer<float>& block) {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            silenceNonFinite (block.getWritePointer (ch), block.getNumSamples());
+    });
+}
+
 void keyDetectorAlone (benchmark::State& state)
 {
     KeyDetector detector;
@@ -195,4 +206,5 @@ BENCHMARK_CAPTURE (roleWithControls, master_four_bands_compressing, "Master",
                      { "master_band3_threshold", -40.0f }, { "master_band4_threshold", -40.0f } })
     ->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (role, none, "")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (nonFiniteGuardAlone)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (keyDetectorAlone)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
