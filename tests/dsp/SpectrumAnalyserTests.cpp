@@ -170,3 +170,25 @@ TEST (SpectrumAnalyser, HandOverBetweenTwoThreadsNeverTearsACopy)
         EXPECT_EQ (outOfOrder, 0) << "round " << round;
     }
 }
+
+// The level follows the amplitude over the display's whole range: a sine at a bin centre
+// reads 20 log10 (amplitude) - 6.02 dB in its bin, loud or quiet.
+TEST (SpectrumAnalyser, LevelFollowsTheAmplitudeOverTheWholeRange)
+{
+    const struct
+    {
+        float amplitude;
+        float expectedDb;
+    } cases[] = { { 0.5f, -12.041f }, { 0.1f, -26.021f }, { 1.0e-3f, -66.021f }, { 3.0e-5f, -96.478f } };
+
+    for (const auto& c : cases)
+    {
+        SpectrumAnalyser analyser;
+        analyser.reset (48000.0);
+        auto signal = sineAtBin (200, 80);
+        for (auto& s : signal)
+            s *= c.amplitude;
+        const auto spectrum = analyse (analyser, signal);
+        EXPECT_NEAR (spectrum[200], c.expectedDb, 0.01f) << c.amplitude;
+    }
+}
