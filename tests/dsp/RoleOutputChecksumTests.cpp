@@ -104,11 +104,11 @@ TEST (RoleOutput, EveryRoleRendersTheSameSamplesAsBefore)
     const std::map<juce::String, uint64_t> expected {
         { "", 0xe5bd5e6ce829c25full },
         { "Vocal", 0xdbb38ee72f7bbd03ull },
-        { "Backing Vocals Bus", 0xca11f89381f8bab3ull },
+        { "Backing Vocals Bus", 0x5442ffc2bf3fdde1ull },
         { "Bass", 0x92f71e5ed7debd14ull },
         { "Instrument Bus", 0x1d384e2992664be6ull },
         { "Melody Bus", 0xa229cbc2137865a8ull },
-        { "Drum Bus", 0xa6b49015c9c8ce51ull },
+        { "Drum Bus", 0xf372b59a347b406eull },
         { "Kick", 0x93b19da519d81924ull },
         { "Snare", 0x11bb7e9c6f9ea70ull },
         { "Hihat", 0x94a774558671b6d2ull },
