@@ -471,35 +471,45 @@ TEST (ChannelStrip, NoHeapUseInProcessAcrossStripsBlockSizesAndModes)
         }
 }
 
+// Every non-empty number of a section scaled by a factor (Q rows kept).
+ReportValues scaledSection (int index, float factor)
+{
+    auto values = defaultSection (index);
+    for (auto& entry : values)
+        if (entry.second.isNotEmpty() && ! entry.first.endsWith ("Q") && entry.second.getFloatValue() != 0.0f)
+            entry.second = juce::String (entry.second.getFloatValue() * factor);
+    return values;
+}
+
 // The message thread applies reports and moves parameters while the audio thread runs
-// blocks; the two share only atomics and the settings hand-over.
+// blocks; the two share only atomics and the settings hand-over. When both stop, the last
+// report published is the one in force: the strip then sounds like one given that report
+// directly, and not like one given the report before it.
 TEST (ChannelStripThreads, ReportsAndParametersWhileProcessing)
 {
     Rig rig;
-    for (const int index : { vocal, snare, melodyBus })
+    for (const int index : { vocal, snare, melodyBus, bass })
     {
+        const auto& key = rig.descriptors[(size_t) index].key;
+        const auto altered = scaledSection (index, 1.5f);
+        const auto last = scaledSection (index, 0.7f);
+
         auto strip = rig.makeStrip (index, 48000.0, 256);
-        std::atomic<bool> stop { false };
+        std::atomic<bool> messageThreadDone { false };
+        std::atomic<int> blocks { 0 };
         std::atomic<int> nonFinite { 0 };
 
         std::thread audio ([&]
         {
             auto buffer = signals::makeBuffer (2, 256);
-            int blocks = 0;
-            while (! stop.load() || blocks < 50)
+            while (! messageThreadDone.load() || blocks.load() < 50)
             {
-                signals::drumHits (buffer, 48000.0, 300, (uint32_t) blocks);
+                signals::drumHits (buffer, 48000.0, 300, (uint32_t) blocks.load());
                 strip->process (buffer);
                 nonFinite += signals::countNonFinite (buffer);
                 ++blocks;
             }
         });
-
-        const auto& key = rig.descriptors[(size_t) index].key;
-        auto altered = defaultSection (index);
-        for (auto& entry : altered)
-            if (entry.second.isNotEmpty() && ! entry.first.endsWith ("Q"))
-                entry.second = juce::String (entry.second.getFloatValue() * 1.5f);
 
         for (int round = 0; round < 200; ++round)
         {
@@ -512,10 +522,41 @@ TEST (ChannelStripThreads, ReportsAndParametersWhileProcessing)
             (void) strip->deEsser.gainReductionDb.load();
             (void) strip->compRider.gainDb.load();
         }
-
-        stop = true;
+        strip->applyReportValues (last);
+        strip->listenBand = -2;
+        rig.set (key + "_threshold", -24.0f);
+        rig.set (key + "_boost1Gain", 4.0f);
+        messageThreadDone = true;
         audio.join();
         EXPECT_EQ (nonFinite.load(), 0) << key;
+
+        // The same drum hits through this strip and through fresh ones; filter, compressor and
+        // gate states converge within two seconds (the compressors' envelopes are the slowest).
+        const auto render = [] (ChannelStripProcessor& s)
+        {
+            auto out = signals::makeBuffer (2, 3 * 48000);
+            signals::drumHits (out, 48000.0, 4800, 3);
+            run (s, out, 256);
+            return out;
+        };
+        const auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+        {
+            double largest = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 2 * 48000; n < a.getNumSamples(); ++n)
+                    largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
+            return largest;
+        };
+
+        const auto afterThreads = render (*strip);
+        auto expected = rig.makeStrip (index, 48000.0, 256);
+        expected->applyReportValues (last);
+        auto stale = rig.makeStrip (index, 48000.0, 256);
+        stale->applyReportValues (altered);
+
+        const auto inForce = render (*expected);
+        EXPECT_LT (difference (afterThreads, inForce), 1.0e-3) << key;
+        EXPECT_GT (difference (render (*stale), inForce), 5.0e-2) << key << ": the check cannot tell the reports apart";
     }
 }
 

@@ -34,21 +34,23 @@ struct Stamped
 TEST (LatestValue, ReaderSeesOnlyWholeCopiesInOrderAndEndsWithTheLast)
 {
     LatestValue<Stamped> mailbox;
-    constexpr int publications = 200000;
     std::atomic<bool> writerDone { false };
+    std::atomic<int> taken { 0 };
+    int published = 0;
 
+    // The writer goes on until it has published many copies and the reader has taken many.
     std::thread writer ([&]
     {
         Stamped value;
-        for (int i = 1; i <= publications; ++i)
+        while (published < 200000 || taken.load() < 1000)
         {
-            value.fill (i);
+            value.fill (++published);
             mailbox.publish (value);
         }
         writerDone = true;
     });
 
-    int torn = 0, backwards = 0, taken = 0, last = 0;
+    int torn = 0, backwards = 0, last = 0;
     Stamped received;
     const auto take = [&]
     {
@@ -67,8 +69,8 @@ TEST (LatestValue, ReaderSeesOnlyWholeCopiesInOrderAndEndsWithTheLast)
 
     EXPECT_EQ (torn, 0);
     EXPECT_EQ (backwards, 0) << "a copy older than one already taken, or the same one twice";
-    EXPECT_GT (taken, 1);
-    EXPECT_EQ (last, publications);
+    EXPECT_GE (taken.load(), 1000);
+    EXPECT_EQ (last, published);
 
     // Nothing new: the reader keeps what it has.
     received.fill (-1);

@@ -472,36 +472,104 @@ TEST (MasterBusProcessor, ProcessingAllocatesNothing)
 
 // Equaliser points, report settings and solo change on another thread while blocks run;
 // that thread is the only one touching the points' fields, the audio side only adopts the
-// published copies. Meant for the ThreadSanitizer build too.
+// published copies. When both stop, the last settings published are the ones in force: the
+// master then sounds like one given those settings directly. Meant for the ThreadSanitizer
+// build too.
 TEST (MasterBusProcessor, SettingsChangeWhileProcessing)
 {
+    const auto report = defaultMasterSection();
+    auto altered = report;
+    altered["crossover1"] = "60";
+    altered["crossover2"] = "3000";
+    auto last = report;
+    last["lowcut"] = "80";
+    last["crossover1"] = "250";
+    last["crossover2"] = "1200";
+    last["crossover3"] = "9000";
+    const int lastSolo = 1;
+
+    const auto publishFlatPoints = [] (MasterBusProcessor& m)
+    {
+        m.eqFrequencyHz = { 300.0f, 3000.0f, 9000.0f };
+        m.eqGainDb = { 0.0f, 0.0f, 0.0f };
+        m.publishEqPoints();
+    };
+
     MasterFixture fixture;
     auto& master = fixture.master;
-    std::atomic<bool> stop { false };
-    const auto report = defaultMasterSection();
+    std::atomic<bool> writerDone { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> nonFinite { 0 };
+    std::atomic<bool> aboveCeiling { false };
 
-    std::thread writer ([&] {
-        for (int i = 0; ! stop.load(); ++i)
+    std::thread audio ([&] {
+        auto buffer = signals::makeBuffer (2, blockSize);
+        for (uint32_t seed = 1; ! writerDone.load(); ++seed)
         {
-            for (size_t k = 0; k < 3; ++k)
-            {
-                master.eqFrequencyHz[k] = 100.0f + 1000.0f * (float) ((i + (int) k) % 20);
-                master.eqGainDb[k] = (float) ((i + (int) k) % 13) - 6.0f;
-            }
-            master.publishEqPoints();
-            master.soloBand.store (i % 5 - 1);
-            if (i % 8 == 0)
-                master.applyReportValues (report);
-            std::this_thread::yield();
+            signals::noise (buffer, 0.5f, seed);
+            master.process (buffer);
+            nonFinite += signals::countNonFinite (buffer);
+            if (signals::peak (buffer, 0) > ceilingGain * (1.0 + 1.0e-6))
+                aboveCeiling = true;
+            ++blocks;
         }
     });
 
-    auto buffer = signals::makeBuffer (2, 300 * blockSize);
-    signals::noise (buffer, 0.5f, 2);
-    fixture.run (buffer);
-    stop.store (true);
-    writer.join();
+    while (blocks.load() == 0)
+        std::this_thread::yield();
 
-    EXPECT_EQ (signals::countNonFinite (buffer), 0);
-    EXPECT_LE (signals::peak (buffer, 0), ceilingGain * (1.0 + 1.0e-6));
+    for (int i = 0; i < 3000; ++i)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            master.eqFrequencyHz[k] = 100.0f + 1000.0f * (float) ((i + (int) k) % 20);
+            master.eqGainDb[k] = (float) ((i + (int) k) % 13) - 6.0f;
+        }
+        master.publishEqPoints();
+        master.soloBand.store (i % 5 - 1);
+        if (i % 8 == 0)
+            master.applyReportValues ((i / 8) % 2 == 0 ? report : altered);
+        std::this_thread::yield();
+    }
+    publishFlatPoints (master);
+    master.soloBand.store (lastSolo);
+    master.applyReportValues (last);
+    writerDone = true;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 1);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_FALSE (aboveCeiling.load());
+
+    // The same noise through the master and through masters set up directly, one with the
+    // last settings and one with a report it saw earlier; the states converge within a second.
+    const auto render = [] (MasterFixture& f)
+    {
+        auto out = signals::makeBuffer (2, 2 * (int) fs);
+        signals::noise (out, 0.3f, 7);
+        f.run (out);
+        return out;
+    };
+    const auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        double largest = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = a.getNumSamples() / 2; n < a.getNumSamples(); ++n)
+                largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
+        return largest;
+    };
+
+    const auto afterThreads = render (fixture);
+    MasterFixture expected, stale;
+    for (auto* f : { &expected, &stale })
+    {
+        publishFlatPoints (f->master);
+        f->master.soloBand.store (lastSolo);
+    }
+    expected.master.applyReportValues (last);
+    stale.master.applyReportValues (altered);
+
+    const auto inForce = render (expected);
+    EXPECT_LT (difference (afterThreads, inForce), 1.0e-4);
+    EXPECT_GT (difference (render (stale), inForce), 1.0e-2) << "the check cannot tell the settings apart";
 }
