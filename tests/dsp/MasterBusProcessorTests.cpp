@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <thread>
 
 namespace
@@ -572,4 +573,149 @@ TEST (MasterBusProcessor, SettingsChangeWhileProcessing)
     const auto inForce = render (expected);
     EXPECT_LT (difference (afterThreads, inForce), 1.0e-4);
     EXPECT_GT (difference (render (stale), inForce), 1.0e-2) << "the check cannot tell the settings apart";
+}
+
+namespace
+{
+// The master's output for a signal, with the fixture set up by the caller.
+juce::AudioBuffer<float> masterOutput (MasterFixture& fixture, const std::function<void (juce::AudioBuffer<float>&)>& fill,
+                                       int samples = (int) fs)
+{
+    auto buffer = signals::makeBuffer (2, samples);
+    fill (buffer);
+    fixture.run (buffer);
+    return buffer;
+}
+
+double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double largest = 0.0;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int n = 0; n < a.getNumSamples(); ++n)
+            largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
+    return largest;
+}
+
+// The middle of band 2 of the default report (between crossovers 1 and 2).
+double bandTwoCentreHz()
+{
+    const auto values = defaultMasterSection();
+    return std::sqrt (floatValueOr (values, "crossover1", 0.0f) * floatValueOr (values, "crossover2", 0.0f));
+}
+
+// Output for band 2's saturation knob at a raw value (values between the knob's steps too).
+juce::AudioBuffer<float> withBandTwoSaturation (float value)
+{
+    MasterFixture fixture;
+    fixture.processor.parameters.getRawParameterValue ("master_band2_sat")->store (value);
+    return masterOutput (fixture, [] (auto& b) { signals::sine (b, bandTwoCentreHz(), fs, 0.5f); }, 8192);
+}
+
+// Gain change (dB) at a frequency when a parameter moves from its default to value.
+double parameterEffectDb (const char* id, float value, double frequencyHz, float amplitude, int solo = -1)
+{
+    double gains[2] {};
+    for (const bool set : { false, true })
+    {
+        MasterFixture fixture;
+        fixture.master.soloBand.store (solo);
+        if (set)
+            fixture.setParameter (id, value);
+        gains[set ? 1 : 0] = measuredGainDb (fixture, frequencyHz, amplitude);
+    }
+    return gains[1] - gains[0];
+}
+
+juce::AudioBuffer<float> withCrossoverThree (const char* hz)
+{
+    MasterFixture fixture;
+    auto values = defaultMasterSection();
+    values["crossover3"] = hz;
+    fixture.master.applyReportValues (values);
+    return masterOutput (fixture, [] (auto& b) { signals::noise (b, 0.3f, 5); }, 16384);
+}
+} // namespace
+
+// Behaviours of the master, each measured on the audio that comes out.
+TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
+{
+    const struct Case
+    {
+        const char* behaviour;
+        std::function<double()> measure;
+        double expected, tolerance;
+    } cases[] = {
+        // Saturation runs above 0.05; its wet share is the value / 3, so the change it makes
+        // doubles when the value doubles.
+        { "saturation 0.05 leaves the band dry", [] { return largestDifference (withBandTwoSaturation (0.05f), withBandTwoSaturation (0.0f)); }, 0.0, 0.0 },
+        { "saturation 0.12 / 0.06", []
+          {
+              const auto dry = withBandTwoSaturation (0.0f);
+              const double small = largestDifference (withBandTwoSaturation (0.06f), dry);
+              return small > 1.0e-4 ? largestDifference (withBandTwoSaturation (0.12f), dry) / small : 0.0;
+          }, 2.0, 0.01 },
+
+        // A band's level, heard with the band soloed.
+        { "band 2 level +3 dB", [] { return parameterEffectDb ("master_band2_level", 3.0f, bandTwoCentreHz(), 0.25f, 1); }, 3.0, 0.01 },
+        { "band 2 level -3 dB", [] { return parameterEffectDb ("master_band2_level", -3.0f, bandTwoCentreHz(), 0.25f, 1); }, -3.0, 0.01 },
+
+        // The output gain comes before the limiter: a -30 dB sine is lifted by the full gain
+        // (x15.85 at +24 dB, to about -6 dBFS, still below the ceiling).
+        { "output gain +24 dB", [] { return parameterEffectDb ("master_outputGain", 24.0f, 1000.0, 0.0316f); }, 24.0, 0.01 },
+        { "output gain +6 dB", [] { return parameterEffectDb ("master_outputGain", 6.0f, 1000.0, 0.0316f); }, 6.0, 0.01 },
+
+        // A crossover above 0.49 fs is used at 0.49 fs (21609 Hz at 44.1 kHz) and kept as written.
+        { "crossover 30000 Hz runs as 21609 Hz", [] { return largestDifference (withCrossoverThree ("30000"), withCrossoverThree ("21609")); }, 0.0, 0.0 },
+        { "crossover 20000 Hz differs from 21609 Hz", [] { return largestDifference (withCrossoverThree ("20000"), withCrossoverThree ("21609")) > 1.0e-4 ? 1.0 : 0.0; }, 1.0, 0.0 },
+        { "crossover 30000 Hz is kept", []
+          {
+              MasterFixture fixture;
+              auto values = defaultMasterSection();
+              values["crossover3"] = "30000";
+              fixture.master.applyReportValues (values);
+              return (double) fixture.master.getReportSettings().crossoverHz[2];
+          }, 30000.0, 0.0 },
+
+        // One block of 4096 samples holds a whole analyser frame; 4095 do not.
+        { "frame from one block of 4096", []
+          {
+              MasterFixture fixture;
+              fixture.master.prepare ({ fs, 4096, 2 });
+              auto block = signals::makeBuffer (2, 4096);
+              signals::sine (block, 1000.0, fs, 0.5f);
+              fixture.master.process (block);
+              return fixture.master.analyser.spectrumReady.load() ? 1.0 : 0.0;
+          }, 1.0, 0.0 },
+        { "no frame from one block of 4095", []
+          {
+              MasterFixture fixture;
+              fixture.master.prepare ({ fs, 4096, 2 });
+              auto block = signals::makeBuffer (2, 4095);
+              signals::sine (block, 1000.0, fs, 0.5f);
+              fixture.master.process (block);
+              return fixture.master.analyser.spectrumReady.load() ? 1.0 : 0.0;
+          }, 0.0, 0.0 },
+
+        // Preparation keeps the loudness pre-filter's state: after a loud tone and a new
+        // prepare, silence still rings out of the filters onto the meter, where a master
+        // prepared from new reads the floor.
+        { "loudness filters ring on after prepare", []
+          {
+              double readings[2] {};
+              for (const bool played : { false, true })
+              {
+                  MasterFixture fixture;
+                  if (played)
+                      masterOutput (fixture, [] (auto& b) { signals::sine (b, 50.0, fs, 0.8f); }, 4410 + 37);
+                  fixture.master.prepare ({ fs, (juce::uint32) blockSize, 2 });
+                  auto silence = signals::makeBuffer (2, 64);
+                  fixture.master.process (silence);
+                  readings[played ? 1 : 0] = fixture.master.shortTermLoudness.load();
+              }
+              return readings[0] == MasterBusProcessor::loudnessFloor && readings[1] > MasterBusProcessor::loudnessFloor ? 1.0 : 0.0;
+          }, 1.0, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (c.measure(), c.expected, c.tolerance) << c.behaviour;
 }
