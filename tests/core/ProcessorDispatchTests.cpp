@@ -1,6 +1,7 @@
 #include "core/LastSongFile.h"
 #include "core/PluginProcessor.h"
 
+#include "support/MeasuredCases.h"
 #include "support/Signals.h"
 #include "support/TestScopes.h"
 
@@ -31,11 +32,7 @@ double changeMadeBy (const std::function<void (QuillonPluginAudioProcessor&)>& s
     signals::noise (buffer, 0.8f, 4);
     const juce::AudioBuffer<float> input (buffer);
     runBlocks (p, buffer);
-    double largest = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            largest = std::max (largest, (double) std::abs (buffer.getSample (ch, n) - input.getSample (ch, n)));
-    return largest;
+    return signals::largestDifference (buffer, input);
 }
 
 // How many processing objects show that they ran on a second of loud noise: strips by
@@ -76,12 +73,7 @@ double lastSongTempoAfterCalculating (double tempo)
 
 TEST (ProcessorDispatch, MeasuredAgainstTheirNumbers)
 {
-    const struct Case
-    {
-        const char* behaviour;
-        std::function<double()> measure;
-        double expected, tolerance;
-    } cases[] = {
+    const MeasuredCase cases[] = {
         // Indexes outside the strip and room lists leave the audio as it is.
         { "strip index -1", [] { return changeMadeBy ([] (auto& p) { p.selectStrip (-1); }); }, 0.0, 0.0 },
         { "strip index 14", [] { return changeMadeBy ([] (auto& p) { p.selectStrip (14); }); }, 0.0, 0.0 },
@@ -102,8 +94,7 @@ TEST (ProcessorDispatch, MeasuredAgainstTheirNumbers)
         { "last song tempo from 96.45", [] { return lastSongTempoAfterCalculating (96.45); }, 96.5, 1.0e-9 },
     };
 
-    for (const auto& c : cases)
-        EXPECT_NEAR (c.measure(), c.expected, c.tolerance) << c.behaviour;
+    expectMeasured (cases);
 }
 
 // The message thread switches between the master and an index that names no strip while

@@ -4,6 +4,7 @@
 #include "dsp/SharedChannelLevels.h"
 
 #include "support/AllocationGuard.h"
+#include "support/MeasuredCases.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -540,14 +541,7 @@ TEST (ChannelStripThreads, ReportsAndParametersWhileProcessing)
             run (s, out, 256);
             return out;
         };
-        const auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-        {
-            double largest = 0.0;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int n = 2 * 48000; n < a.getNumSamples(); ++n)
-                    largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
-            return largest;
-        };
+        const auto difference = [] (const auto& a, const auto& b) { return signals::largestDifference (a, b, 2 * 48000); };
 
         const auto afterThreads = render (*strip);
         auto expected = rig.makeStrip (index, 48000.0, 256);
@@ -716,24 +710,6 @@ TEST (ChannelStripReport, OwnRoomTakesItsBlockOnlyOnChannelsWithOne)
 //==============================================================================
 namespace
 {
-// A tone at half the sample rate (+a, -a, ...): its |x| is a on every sample, and every
-// low cut passes it whole.
-void alternating (juce::AudioBuffer<float>& buffer, float amplitude)
-{
-    for (int n = 0; n < buffer.getNumSamples(); ++n)
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.setSample (ch, n, (n % 2) == 0 ? amplitude : -amplitude);
-}
-
-double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start = 0)
-{
-    double largest = 0.0;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int n = start; n < a.getNumSamples(); ++n)
-            largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
-    return largest;
-}
-
 // Steady gain (dB) at a frequency of a strip built with the given parameters and report
 // (no report at all when it is empty).
 double stripGainDb (int index, std::initializer_list<std::pair<const char*, float>> parameterValues,
@@ -749,7 +725,8 @@ double stripGainDb (int index, std::initializer_list<std::pair<const char*, floa
     return steadyGainDb (*strip, frequencyHz, 44100.0, amplitude);
 }
 
-// The comp rider's gain once settled on a tone at half the sample rate of the given level.
+// The comp rider's gain once settled on a tone at half the sample rate of the given level
+// (a square at fs / 2: |x| is the level on every sample, and the low cut passes it whole).
 double settledRiderGainDb (float thresholdDb, const char* targetReduction, float levelDb)
 {
     Rig rig;
@@ -758,7 +735,7 @@ double settledRiderGainDb (float thresholdDb, const char* targetReduction, float
     auto strip = rig.makeStrip (vocal);
     strip->applyReportValues ({ { "gain reduction", targetReduction } });
     auto buffer = signals::makeBuffer (2, 2 * 44100);
-    alternating (buffer, (float) std::pow (10.0, levelDb / 20.0));
+    signals::square (buffer, 22050.0, 44100.0, (float) std::pow (10.0, levelDb / 20.0));
     run (*strip, buffer, 512);
     return strip->compRider.gainDb.load();
 }
@@ -771,7 +748,7 @@ double bassCompressorReductionDb (float thresholdDb, float inputDb)
     rig.set ("bass_threshold", thresholdDb);
     auto strip = rig.makeStrip (bass);
     auto buffer = signals::makeBuffer (2, 44100);
-    alternating (buffer, (float) std::pow (10.0, inputDb / 20.0));
+    signals::square (buffer, 22050.0, 44100.0, (float) std::pow (10.0, inputDb / 20.0));
     run (*strip, buffer, 512);
     return strip->compressorGainReductionDb.load();
 }
@@ -786,7 +763,7 @@ double deEsserReductionDb (int index, float amount)
     auto strip = rig.makeStrip (index);
     strip->applyReportValues ({ { index == backingVocalBus ? "DeEsser" : "Vocal Deesser", "7000" } });
     auto buffer = signals::makeBuffer (2, 22050);
-    alternating (buffer, 0.5f);
+    signals::square (buffer, 22050.0, 44100.0, 0.5f);
     run (*strip, buffer, 512);
     return strip->deEsser.gainReductionDb.load();
 }
@@ -829,12 +806,7 @@ TEST (ChannelStripBehaviour, MeasuredAgainstTheirNumbers)
     const ReportValues none;
     const auto bassReport = defaultSection (bass);
 
-    const struct Case
-    {
-        const char* behaviour;
-        std::function<double()> measure;
-        double expected, tolerance;
-    } cases[] = {
+    const MeasuredCase cases[] = {
         // The bass pocket: a dip of p dB at 80 Hz with Q 2.5 (0.2 dB an octave away at 3 dB).
         { "pocket 3 dB at 80 Hz", [&] { return stripGainDb (bass, { { "bass_pocket", 3.0f } }, bassReport, 80.0)
                                              - stripGainDb (bass, {}, bassReport, 80.0); }, -3.0, 0.02 },
@@ -899,7 +871,7 @@ TEST (ChannelStripBehaviour, MeasuredAgainstTheirNumbers)
               signals::square (nextB, 1000.0, 44100.0, 0.05f);
               a->process (nextA);
               b->process (nextB);
-              return largestDifference (nextA, nextB);
+              return signals::largestDifference (nextA, nextB);
           }, 0.0, 1.0e-7 },
 
         // The pre-compressor works at threshold + 5 dB, before the compressor (both 2:1): at
@@ -960,7 +932,7 @@ TEST (ChannelStripBehaviour, MeasuredAgainstTheirNumbers)
                   run (before, a, 512);
                   run (*after, b, 512);
                   run (*again, c, 512);
-                  largest = std::max ({ largest, largestDifference (a, b), largestDifference (b, c) });
+                  largest = std::max ({ largest, signals::largestDifference (a, b), signals::largestDifference (b, c) });
               }
               return largest;
           }, 0.0, 0.0 },
@@ -1047,14 +1019,13 @@ TEST (ChannelStripBehaviour, MeasuredAgainstTheirNumbers)
                           strip->process (block);
                       });
                   }
-                  largest = std::max (largest, largestDifference (outA, outB));
+                  largest = std::max (largest, signals::largestDifference (outA, outB));
               }
               return largest;
           }, 0.0, 0.0 },
     };
 
-    for (const auto& c : cases)
-        EXPECT_NEAR (c.measure(), c.expected, c.tolerance) << c.behaviour;
+    expectMeasured (cases);
 }
 
 // Phase inversion also reaches listen mode: the snare listening to its cut band with the

@@ -1,6 +1,7 @@
 #include "dsp/AutoLeveller.h"
 #include "dsp/DeEsser.h"
 
+#include "support/MeasuredCases.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,11 @@
 
 namespace
 {
-// A tone at half the sample rate (+a, -a, ...): it lies wholly in the de-esser's high band.
+// A tone at half the sample rate: it lies wholly in the de-esser's high band.
 juce::AudioBuffer<float> alternating (int samples, float amplitude)
 {
     auto buffer = signals::makeBuffer (2, samples);
-    for (int n = 0; n < samples; ++n)
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample (ch, n, (n % 2) == 0 ? amplitude : -amplitude);
+    signals::square (buffer, 22050.0, 44100.0, amplitude);
     return buffer;
 }
 
@@ -63,12 +62,7 @@ double levellerGainShareAfter (int samples)
 
 TEST (DynamicsBehaviour, MeasuredAgainstTheirNumbers)
 {
-    const struct Case
-    {
-        const char* behaviour;
-        std::function<double()> measure;
-        double expected, tolerance;
-    } cases[] = {
+    const MeasuredCase cases[] = {
         // Leveller: a rising level is followed with the attack time (63.2 % after 10 ms), a
         // falling one with the release time (63.2 % of the fall after 200 ms).
         { "leveller attack, 10 ms after a step up", [] { return levellerEnvelopeAfterStep (0.0f, 0.5f, 441); }, 0.6321, 0.001 },
@@ -96,6 +90,5 @@ TEST (DynamicsBehaviour, MeasuredAgainstTheirNumbers)
           }, 13.76, 0.02 },
     };
 
-    for (const auto& c : cases)
-        EXPECT_NEAR (c.measure(), c.expected, c.tolerance) << c.behaviour;
+    expectMeasured (cases);
 }

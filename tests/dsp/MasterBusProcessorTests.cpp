@@ -5,6 +5,7 @@
 #include "dsp/PeakLimiter.h"
 
 #include "support/AllocationGuard.h"
+#include "support/MeasuredCases.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -574,14 +575,7 @@ TEST (MasterBusProcessor, SettingsChangeWhileProcessing)
         f.run (out);
         return out;
     };
-    const auto difference = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        double largest = 0.0;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int n = a.getNumSamples() / 2; n < a.getNumSamples(); ++n)
-                largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
-        return largest;
-    };
+    const auto difference = [] (const auto& a, const auto& b) { return signals::largestDifference (a, b, a.getNumSamples() / 2); };
 
     const auto afterThreads = render (fixture);
     MasterFixture expected, stale;
@@ -608,15 +602,6 @@ juce::AudioBuffer<float> masterOutput (MasterFixture& fixture, const std::functi
     fill (buffer);
     fixture.run (buffer);
     return buffer;
-}
-
-double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    double largest = 0.0;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        for (int n = 0; n < a.getNumSamples(); ++n)
-            largest = std::max (largest, (double) std::abs (a.getSample (ch, n) - b.getSample (ch, n)));
-    return largest;
 }
 
 // The middle of band 2 of the default report (between crossovers 1 and 2).
@@ -649,6 +634,17 @@ double parameterEffectDb (const char* id, float value, double frequencyHz, float
     return gains[1] - gains[0];
 }
 
+// 1 when one block of the given length leaves a spectrum frame for the display, else 0.
+double frameFromOneBlock (int samples)
+{
+    MasterFixture fixture;
+    fixture.master.prepare ({ fs, 4096, 2 });
+    auto block = signals::makeBuffer (2, samples);
+    signals::sine (block, 1000.0, fs, 0.5f);
+    fixture.master.process (block);
+    return fixture.master.analyser.spectrumReady.load() ? 1.0 : 0.0;
+}
+
 juce::AudioBuffer<float> withCrossoverThree (const char* hz)
 {
     MasterFixture fixture;
@@ -662,20 +658,15 @@ juce::AudioBuffer<float> withCrossoverThree (const char* hz)
 // Behaviours of the master, each measured on the audio that comes out.
 TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
 {
-    const struct Case
-    {
-        const char* behaviour;
-        std::function<double()> measure;
-        double expected, tolerance;
-    } cases[] = {
+    const MeasuredCase cases[] = {
         // Saturation runs above 0.05; its wet share is the value / 3, so the change it makes
         // doubles when the value doubles.
-        { "saturation 0.05 leaves the band dry", [] { return largestDifference (withBandTwoSaturation (0.05f), withBandTwoSaturation (0.0f)); }, 0.0, 0.0 },
+        { "saturation 0.05 leaves the band dry", [] { return signals::largestDifference (withBandTwoSaturation (0.05f), withBandTwoSaturation (0.0f)); }, 0.0, 0.0 },
         { "saturation 0.12 / 0.06", []
           {
               const auto dry = withBandTwoSaturation (0.0f);
-              const double small = largestDifference (withBandTwoSaturation (0.06f), dry);
-              return small > 1.0e-4 ? largestDifference (withBandTwoSaturation (0.12f), dry) / small : 0.0;
+              const double small = signals::largestDifference (withBandTwoSaturation (0.06f), dry);
+              return small > 1.0e-4 ? signals::largestDifference (withBandTwoSaturation (0.12f), dry) / small : 0.0;
           }, 2.0, 0.01 },
 
         // A band's level, heard with the band soloed.
@@ -688,8 +679,8 @@ TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
         { "output gain +6 dB", [] { return parameterEffectDb ("master_outputGain", 6.0f, 1000.0, 0.0316f); }, 6.0, 0.01 },
 
         // A crossover above 0.49 fs is used at 0.49 fs (21609 Hz at 44.1 kHz) and kept as written.
-        { "crossover 30000 Hz runs as 21609 Hz", [] { return largestDifference (withCrossoverThree ("30000"), withCrossoverThree ("21609")); }, 0.0, 0.0 },
-        { "crossover 20000 Hz differs from 21609 Hz", [] { return largestDifference (withCrossoverThree ("20000"), withCrossoverThree ("21609")) > 1.0e-4 ? 1.0 : 0.0; }, 1.0, 0.0 },
+        { "crossover 30000 Hz runs as 21609 Hz", [] { return signals::largestDifference (withCrossoverThree ("30000"), withCrossoverThree ("21609")); }, 0.0, 0.0 },
+        { "crossover 20000 Hz differs from 21609 Hz", [] { return signals::largestDifference (withCrossoverThree ("20000"), withCrossoverThree ("21609")) > 1.0e-4 ? 1.0 : 0.0; }, 1.0, 0.0 },
         { "crossover 30000 Hz is kept", []
           {
               MasterFixture fixture;
@@ -700,24 +691,8 @@ TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
           }, 30000.0, 0.0 },
 
         // One block of 4096 samples holds a whole analyser frame; 4095 do not.
-        { "frame from one block of 4096", []
-          {
-              MasterFixture fixture;
-              fixture.master.prepare ({ fs, 4096, 2 });
-              auto block = signals::makeBuffer (2, 4096);
-              signals::sine (block, 1000.0, fs, 0.5f);
-              fixture.master.process (block);
-              return fixture.master.analyser.spectrumReady.load() ? 1.0 : 0.0;
-          }, 1.0, 0.0 },
-        { "no frame from one block of 4095", []
-          {
-              MasterFixture fixture;
-              fixture.master.prepare ({ fs, 4096, 2 });
-              auto block = signals::makeBuffer (2, 4095);
-              signals::sine (block, 1000.0, fs, 0.5f);
-              fixture.master.process (block);
-              return fixture.master.analyser.spectrumReady.load() ? 1.0 : 0.0;
-          }, 0.0, 0.0 },
+        { "frame from one block of 4096", [] { return frameFromOneBlock (4096); }, 1.0, 0.0 },
+        { "no frame from one block of 4095", [] { return frameFromOneBlock (4095); }, 0.0, 0.0 },
 
         // Preparation keeps the loudness pre-filter's state: after a loud tone and a new
         // prepare, silence still rings out of the filters onto the meter, where a master
@@ -739,6 +714,5 @@ TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
           }, 1.0, 0.0 },
     };
 
-    for (const auto& c : cases)
-        EXPECT_NEAR (c.measure(), c.expected, c.tolerance) << c.behaviour;
+    expectMeasured (cases);
 }
