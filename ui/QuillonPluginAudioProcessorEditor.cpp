@@ -197,6 +197,12 @@ void QuillonPluginAudioProcessorEditor::styleComboBox (juce::ComboBox& box)
 
 juce::Component* QuillonPluginAudioProcessorEditor::getControlsPanel() const noexcept
 {
+    if (stripControls != nullptr)
+        return stripControls.get();
+    if (roomControls != nullptr)
+        return roomControls.get();
+    if (masterControls != nullptr)
+        return masterControls.get();
     return nullptr;
 }
 
@@ -407,15 +413,28 @@ void QuillonPluginAudioProcessorEditor::calculate()
     setPage (EditorPage::results);
 }
 
+namespace
+{
+    std::array<juce::String, 3> badgeLinesFor (const SongInfo& song)
+    {
+        if (! song.isSet)
+            return { "Not set", {}, {} };
+        return { formatTempoValue (song.tempo) + " BPM", juce::String (keyDisplayName (song.keyRoot, song.major)),
+                 juce::String (song.tuning) + " Hz" };
+    }
+}
+
 void QuillonPluginAudioProcessorEditor::updateSongBadge()
 {
-    const auto& song = audioProcessor.songInfo;
-    if (song.isSet)
-        songBadge.setLines (formatTempoValue (song.tempo) + " BPM",
-                            juce::String (keyDisplayName (song.keyRoot, song.major)),
-                            juce::String (song.tuning) + " Hz");
-    else
-        songBadge.setLines ("Not set", {}, {});
+    const auto lines = badgeLinesFor (audioProcessor.songInfo);
+    songBadge.setLines (lines[0], lines[1], lines[2]);
+}
+
+void QuillonPluginAudioProcessorEditor::refreshSongBadge()
+{
+    const auto lines = badgeLinesFor (audioProcessor.songInfo);
+    if (lines[0] != songBadge.getLine1() || lines[1] != songBadge.getLine2() || lines[2] != songBadge.getLine3())
+        songBadge.setLines (lines[0], lines[1], lines[2]);
 }
 
 void QuillonPluginAudioProcessorEditor::openManual()
@@ -435,9 +454,21 @@ void QuillonPluginAudioProcessorEditor::resetKeyFinder()
 
 void QuillonPluginAudioProcessorEditor::selectChannel (int sectionIndex)
 {
+    // The host may have restored another report since this copy was taken; applying the old
+    // one would also write it back into the restored state.
+    if (audioProcessor.reportText != reportText)
+    {
+        reportText = audioProcessor.reportText;
+        reportValues = parseKeyValueLines (reportText);
+    }
+
     selectedSection = sectionIndex;
     const auto& section = resultSections[(size_t) sectionIndex];
     detailTitle.setText (section.name, juce::dontSendNotification);
+
+    stripControls.reset();
+    roomControls.reset();
+    masterControls.reset();
 
     const auto strip = audioProcessor.findStripIndex (section.name);
     const auto room = audioProcessor.findRoomIndex (section.name);
@@ -446,16 +477,24 @@ void QuillonPluginAudioProcessorEditor::selectChannel (int sectionIndex)
         audioProcessor.selectStrip (strip);
         audioProcessor.applyStripSettings (sectionValues (reportValues, section));
         audioProcessor.applyStripRoomSettings (reportValues);
+        stripControls = std::make_unique<ChannelStripControlsComponent> (
+            audioProcessor, audioProcessor.channelDescriptors[(size_t) strip], strip);
+        addAndMakeVisible (*stripControls);
     }
     else if (room >= 0)
     {
         audioProcessor.selectRoom (room);
         audioProcessor.applyRoomSettings (sectionValues (reportValues, section));
+        roomControls = std::make_unique<RoomControlsComponent> (audioProcessor,
+                                                                audioProcessor.roomDescriptors[(size_t) room]);
+        addAndMakeVisible (*roomControls);
     }
     else
     {
         audioProcessor.selectMaster();
         audioProcessor.applyMasterSettings (sectionValues (reportValues, section));
+        masterControls = std::make_unique<MasterControlsComponent> (audioProcessor);
+        addAndMakeVisible (*masterControls);
     }
 
     audioProcessor.setReportSelection (reportText, section);
@@ -541,6 +580,9 @@ void QuillonPluginAudioProcessorEditor::handleAsyncUpdate()
 
 void QuillonPluginAudioProcessorEditor::timerCallback()
 {
+    if (stripControls != nullptr)
+        stripControls->updateCompRiderButton();
+
     if (panelFlash > 0.0f)
     {
         panelFlash = std::max (0.0f, panelFlash - flashStepPerTick);
@@ -560,6 +602,10 @@ void QuillonPluginAudioProcessorEditor::timerCallback()
             repaint (keyFinderArea);
         }
     }
+
+    // A host restore can change the song under an open results page.
+    if (currentPage == EditorPage::results)
+        refreshSongBadge();
 }
 
 //==============================================================================

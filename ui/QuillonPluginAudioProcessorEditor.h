@@ -3,6 +3,9 @@
 #include "core/Descriptors.h"
 #include "core/ReportValues.h"
 #include "core/SongInfo.h"
+#include "ui/ChannelStripControlsComponent.h"
+#include "ui/MasterControlsComponent.h"
+#include "ui/RoomControlsComponent.h"
 #include "ui/RoutingMapComponent.h"
 #include "ui/SongBadge.h"
 #include "ui/UiLookAndFeel.h"
@@ -69,7 +72,8 @@ public:
     void editSong();
     void restoreFromProcessor();
 
-    // Every 750 ms: fades the page-change flash and refreshes the key finder's text.
+    // Every 750 ms: keeps the strip panel in line with its strip, fades the page-change flash,
+    // refreshes the key finder's text and shows a song the host restored on the badge.
     void timerCallback() override;
 
     // Runs the channel resize that restoreFromProcessor queued, if it is still pending
@@ -109,9 +113,13 @@ public:
 
     // The controls panel of the picked section, or null.
     juce::Component* getControlsPanel() const noexcept;
+    ChannelStripControlsComponent* getStripControls() const noexcept { return stripControls.get(); }
+    RoomControlsComponent* getRoomControls() const noexcept { return roomControls.get(); }
+    MasterControlsComponent* getMasterControls() const noexcept { return masterControls.get(); }
 
 private:
     void styleComboBox (juce::ComboBox& box);
+    void refreshSongBadge();   // updateSongBadge, without a repaint when nothing changed
     void layoutSongPage();
     void layoutResultsPage();
     void layoutChannelPage();
@@ -140,8 +148,10 @@ private:
     juce::Label detailTitle;
     juce::TextButton backButton { "< Back" };
     juce::TextButton helpButton { "?" };
-    // The channel page's panels go here: stripControls, roomControls and masterControls, at
-    // most one set at a time, rebuilt on every selection.
+    // The channel page's panel: at most one set at a time, rebuilt on every selection.
+    std::unique_ptr<ChannelStripControlsComponent> stripControls;
+    std::unique_ptr<RoomControlsComponent> roomControls;
+    std::unique_ptr<MasterControlsComponent> masterControls;
     std::vector<ResultSection> resultSections;
     int selectedSection = -1;
     juce::String reportText;          // the editor's copy of the processor's report

@@ -4,6 +4,8 @@
 
 #include "Snapshots.h"
 #include "support/EditorTestSupport.h"
+#include "support/Roles.h"
+#include "support/Signals.h"
 
 namespace
 {
@@ -41,4 +43,37 @@ QUILLON_SNAPSHOT (EditorResultsPage)
     for (int i = 0; i < 4; ++i)   // let the page-change flash fade
         main.timerCallback();
     save (windowImage (editor), "editor-results");
+}
+
+// The channel page of a strip, a room and the master, as a pick on the map opens it.
+QUILLON_SNAPSHOT (EditorChannelPages)
+{
+    for (const auto* section : { "Vocal", "Snare", "Drum Room", "Master" })
+    {
+        EditorTestEnvironment env;
+        env.processor.setSongInfo (SongInfo {});
+        roles::select (env.processor, section);
+        QuillonScalableEditor editor (env.processor, largeScreen());
+        auto& main = editor.getMainEditor();
+        main.runQueuedChannelResize();
+        for (int i = 0; i < 11; ++i)   // let the page-change flash fade
+            main.timerCallback();
+        if (auto* master = main.getMasterControls())
+        {
+            // A second of noise, so the spectrum and loudness have something to show.
+            env.processor.prepareToPlay (48000.0, 512);
+            juce::AudioBuffer<float> buffer (env.processor.getTotalNumInputChannels(), 512);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 94; ++block)
+            {
+                buffer.clear();
+                juce::AudioBuffer<float> mainBus (buffer.getArrayOfWritePointers(), 2, 512);
+                signals::noise (mainBus, 0.3f, (uint32_t) block + 1u);
+                env.processor.processBlock (buffer, midi);
+                if (block % 10 == 9)
+                    master->timerCallback();
+            }
+        }
+        save (windowImage (editor), "editor-channel-" + juce::String (section).toLowerCase().replace (" ", "-"));
+    }
 }

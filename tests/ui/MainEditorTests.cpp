@@ -2,6 +2,8 @@
 #include "ui/QuillonPluginAudioProcessorEditor.h"
 
 #include "support/EditorTestSupport.h"
+#include "support/ProcessorState.h"
+#include "support/Roles.h"
 #include "support/Signals.h"
 #include "support/UiTestSupport.h"
 
@@ -441,4 +443,212 @@ TEST_F (MainEditorFixture, HelpButtonOpensTheConfiguredManual)
     ed.manualAddress = {};
     ed.getHelpButton().onClick();
     EXPECT_EQ (opened.size(), 2);
+}
+
+namespace
+{
+    juce::MemoryBlock stateWithSong (double tempo, const juce::String& section)
+    {
+        EditorTestEnvironment other;
+        other.processor.setSongInfo ({ tempo, 440, 2, true, true });
+        roles::select (other.processor, section);
+        return stateOf (other.processor);
+    }
+}
+
+TEST_F (MainEditorFixture, OpeningFollowsTheProcessorsState)
+{
+    const struct { const char* section; EditorPage page; const char* panel; int width, height; } cases[] = {
+        { "Vocal", EditorPage::channelDetail, "strip", 1130, 260 },
+        { "Bass", EditorPage::channelDetail, "strip", 770, 260 },
+        { "Vocal Room", EditorPage::channelDetail, "room", 760, 612 },   // a room keeps the results size
+        { "Master", EditorPage::channelDetail, "master", 680, 590 },
+        { "", EditorPage::results, "", 760, 612 },                      // a report without a role
+        { "Nothing", EditorPage::results, "", 760, 612 },               // a name no section has
+    };
+    for (const auto& c : cases)
+    {
+        EditorTestEnvironment fresh;
+        fresh.processor.setSongInfo (SongInfo {});
+        if (juce::String (c.section) == "Nothing")
+            fresh.processor.activeTrackType = "Nothing";
+        else
+            roles::select (fresh.processor, c.section);
+
+        QuillonPluginAudioProcessorEditor ed (fresh.processor);
+        EXPECT_EQ (ed.getCurrentPage(), c.page) << c.section;
+        // The channel size comes once the constructor has returned.
+        EXPECT_EQ (ed.getBounds(), Rect (0, 0, 760, 612)) << c.section;
+        ed.runQueuedChannelResize();
+        EXPECT_EQ (ed.getBounds(), Rect (0, 0, c.width, c.height)) << c.section;
+
+        const juce::String panel (c.panel);
+        EXPECT_EQ (ed.getStripControls() != nullptr, panel == "strip") << c.section;
+        EXPECT_EQ (ed.getRoomControls() != nullptr, panel == "room") << c.section;
+        EXPECT_EQ (ed.getMasterControls() != nullptr, panel == "master") << c.section;
+        if (panel.isNotEmpty())
+        {
+            ASSERT_NE (ed.getControlsPanel(), nullptr);
+            EXPECT_TRUE (ed.getControlsPanel()->isVisible());
+            EXPECT_EQ (ed.getDetailTitle().getText(), c.section);
+            EXPECT_EQ (fresh.processor.activeTrackType, c.section);
+            const auto inner = ed.getLocalBounds().reduced (20);
+            EXPECT_EQ (ed.getControlsPanel()->getBounds(), inner.withTrimmedTop (42)) << c.section;
+        }
+    }
+
+    // No report at all: the song page.
+    EditorTestEnvironment fresh;
+    fresh.processor.activeTrackType = "Vocal";
+    QuillonPluginAudioProcessorEditor ed (fresh.processor);
+    ed.runQueuedChannelResize();
+    EXPECT_EQ (ed.getCurrentPage(), EditorPage::songInput);
+    EXPECT_EQ (ed.getBounds(), Rect (0, 0, 760, 470));
+    EXPECT_EQ (ed.getControlsPanel(), nullptr);
+}
+
+TEST_F (MainEditorFixture, QueuedResizeRunsOnlyForTheSectionStillShown)
+{
+    env.processor.setSongInfo (SongInfo {});
+    roles::select (env.processor, "Vocal");
+    {
+        auto& ed = open();
+        ed.goBack();
+        ed.runQueuedChannelResize();
+        EXPECT_EQ (ed.getCurrentPage(), EditorPage::results);
+        EXPECT_EQ (ed.getBounds(), Rect (0, 0, 760, 612));
+    }
+    {
+        auto& ed = open();
+        ed.selectChannelByName ("Master");
+        ed.runQueuedChannelResize();
+        EXPECT_EQ (ed.getBounds(), Rect (0, 0, 680, 590));
+    }
+    {
+        // The editor is gone before its queued resize runs: nothing happens.
+        open();
+        editor.reset();
+        dispatchPendingMessages();
+    }
+}
+
+TEST_F (MainEditorFixture, PickingAChannelSelectsItsRoleAndPanel)
+{
+    auto& ed = open();
+    ed.calculate();
+    ed.getRoutingMap().onChannelPicked ("Vocal");
+    EXPECT_EQ (env.processor.activeTrackKind, ActiveTrackKind::channelStrip);
+    EXPECT_EQ (env.processor.activeStripIndex, 0);
+    EXPECT_EQ (env.processor.activeTrackType, "Vocal");
+    EXPECT_EQ (env.processor.parameters.state.getProperty ("activeTrackType").toString(), "Vocal");
+    EXPECT_EQ (ed.getBounds(), Rect (0, 0, 1130, 260));
+    auto* first = ed.getStripControls();
+    ASSERT_NE (first, nullptr);
+    first->getProperties().set ("marked", true);
+
+    // The same pick again builds a new panel.
+    ed.goBack();
+    EXPECT_FALSE (first->isVisible());
+    ed.getRoutingMap().onChannelPicked ("Vocal");
+    ASSERT_NE (ed.getStripControls(), nullptr);
+    EXPECT_FALSE (ed.getStripControls()->getProperties().contains ("marked"));
+    EXPECT_EQ (ed.getCurrentPage(), EditorPage::channelDetail);
+
+    // Names that are no map node change nothing; rooms are not on the map.
+    ed.getRoutingMap().onChannelPicked ("vocal");
+    ed.getRoutingMap().onChannelPicked ("Nowhere");
+    EXPECT_EQ (env.processor.activeTrackType, "Vocal");
+    EXPECT_EQ (ed.getSelectedSection(), 0);
+
+    // Calculating again re-applies the new report to the picked channel and shows the results.
+    ed.editSong();
+    ed.getTempoEditor().setText ("90", false);
+    ed.calculate();
+    EXPECT_EQ (ed.getCurrentPage(), EditorPage::results);
+    EXPECT_EQ (env.processor.activeTrackKind, ActiveTrackKind::channelStrip);
+    EXPECT_EQ (env.processor.parameters.state.getProperty ("calculatorRawText").toString(), env.processor.reportText);
+}
+
+TEST_F (MainEditorFixture, SwipeRightGoesBackFromTheChannelPageOnly)
+{
+    const struct { float dx, dy; EditorPage from, to; } cases[] = {
+        { 100, 10, EditorPage::channelDetail, EditorPage::results },
+        { 100, -39, EditorPage::channelDetail, EditorPage::results },
+        { 80, 0, EditorPage::channelDetail, EditorPage::channelDetail },
+        { 100, 40, EditorPage::channelDetail, EditorPage::channelDetail },
+        { -100, 0, EditorPage::channelDetail, EditorPage::channelDetail },
+        { 100, 10, EditorPage::results, EditorPage::results },
+        { 100, 10, EditorPage::songInput, EditorPage::songInput },
+    };
+    for (const auto& c : cases)
+    {
+        EditorTestEnvironment fresh;
+        QuillonPluginAudioProcessorEditor ed (fresh.processor);
+        ed.calculate();
+        if (c.from == EditorPage::channelDetail)
+            ed.selectChannelByName ("Master");
+        else
+            ed.setPage (c.from);
+
+        const juce::Point<float> start (5.0f, 300.0f);
+        const auto end = start + juce::Point<float> (c.dx, c.dy);
+        ed.mouseDown (mouseEventAt (ed, start, start, false));
+        ed.mouseUp (mouseEventAt (ed, end, start, true));
+        EXPECT_EQ (ed.getCurrentPage(), c.to) << c.dx << " " << c.dy;
+    }
+
+    // A release without a press on the editor's surface is no swipe.
+    EditorTestEnvironment fresh;
+    QuillonPluginAudioProcessorEditor ed (fresh.processor);
+    ed.calculate();
+    ed.selectChannelByName ("Master");
+    ed.mouseUp (mouseEventAt (ed, { 200, 300 }, { 5, 300 }, true));
+    EXPECT_EQ (ed.getCurrentPage(), EditorPage::channelDetail);
+}
+
+TEST_F (MainEditorFixture, HostRestoreWhileOpenIsNeverUndoneByAPick)
+{
+    auto& ed = open();
+    typeTempo ("120");
+    ed.calculate();
+    const auto oldReport = env.processor.reportText;
+
+    const auto restored = stateWithSong (90.0, "");
+    restore (env.processor, restored);
+    const auto newReport = env.processor.reportText;
+    ASSERT_NE (newReport, oldReport);
+
+    // The open results page shows the restored song on the next tick.
+    ed.timerCallback();
+    EXPECT_EQ (ed.getSongBadge().getLine1(), "90 BPM");
+    EXPECT_EQ (ed.getSongBadge().getLine2(), "D");
+
+    ed.getRoutingMap().onChannelPicked ("Bass");
+    EXPECT_EQ (env.processor.reportText, newReport);
+    EXPECT_EQ (ed.getReportText(), newReport);
+    EXPECT_EQ (env.processor.parameters.state.getProperty ("calculatorRawText").toString(), newReport);
+    EXPECT_EQ (env.processor.activeTrackType, "Bass");
+}
+
+TEST_F (MainEditorFixture, OpenStripPanelNeverActsOnAnotherStrip)
+{
+    env.processor.setSongInfo (SongInfo {});
+    roles::select (env.processor, "Vocal");
+    auto& ed = open();
+    ed.runQueuedChannelResize();
+    auto* panel = ed.getStripControls();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_NE (panel->getCutListenButton(), nullptr);
+
+    restore (env.processor, stateWithSong (100.0, "Bass"));
+    const auto bass = env.processor.findStripIndex ("Bass");
+    ASSERT_EQ (env.processor.activeStripIndex, bass);
+
+    ed.timerCallback();
+    panel->getCutListenButton()->onClick();
+    ed.timerCallback();
+    for (const auto& strip : env.processor.channelStrips)
+        EXPECT_EQ (strip->listenBand.load(), -2);
+    EXPECT_EQ (env.processor.activeTrackType, "Bass");
+    EXPECT_EQ (ed.getCurrentPage(), EditorPage::channelDetail);
 }
