@@ -8,6 +8,7 @@
 // preemption does not count; the clock's own cost, calibrated once, is taken off the
 // average (the worst block keeps it, which errs on the safe side).
 #include "core/PluginProcessor.h"
+#include "dsp/FiniteInput.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
@@ -153,6 +154,16 @@ void role (benchmark::State& state, const char* section)
     runBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
 }
 
+// The processor's guard against NaN and infinite host samples, on a clean block (the
+// common case: one read of every sample).
+void nonFiniteGuardAlone (benchmark::State& state)
+{
+    runBlocks (state, [] (juce::AudioBuffer<float>& block) {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            silenceNonFinite (block.getWritePointer (ch), block.getNumSamples());
+    });
+}
+
 void keyDetectorAlone (benchmark::State& state)
 {
     KeyDetector detector;
@@ -170,4 +181,5 @@ BENCHMARK_CAPTURE (role, drum_bus, "Drum Bus")->Arg (64)->Arg (512)->Unit (bench
 BENCHMARK_CAPTURE (role, vocal_room, "Vocal Room")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (role, master, "Master")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (role, none, "")->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (nonFiniteGuardAlone)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (keyDetectorAlone)->Arg (64)->Arg (512)->Unit (benchmark::kMicrosecond);

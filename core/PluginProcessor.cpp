@@ -2,8 +2,11 @@
 
 #include "core/LastSongFile.h"
 #include "core/MixReport.h"
+#include "dsp/FiniteInput.h"
+#include "ui/QuillonScalableEditor.h"
 
 #include <array>
+#include <cmath>
 
 juce::AudioProcessor::BusesProperties QuillonPluginAudioProcessor::makeBuses()
 {
@@ -88,6 +91,8 @@ void QuillonPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     juce::ScopedNoDenormals noDenormals;
 
     auto view = getBusBuffer (buffer, false, 0);
+    for (int ch = 0; ch < view.getNumChannels(); ++ch)
+        silenceNonFinite (view.getWritePointer (ch), view.getNumSamples());
     keyDetector.process (view);
 
     publishedSelection.pull (adoptedSelection);
@@ -109,14 +114,15 @@ bool QuillonPluginAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* QuillonPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuillonScalableEditor (*this);
 }
 
 bool QuillonPluginAudioProcessor::hasEditor() const { return true; }
 int QuillonPluginAudioProcessor::getNumPrograms() { return 1; }
 int QuillonPluginAudioProcessor::getCurrentProgram() { return 0; }
 void QuillonPluginAudioProcessor::setCurrentProgram (int) {}
-const juce::String QuillonPluginAudioProcessor::getProgramName (int) { return {}; }
+// Validators and hosts expect every program to have a name, even the only one.
+const juce::String QuillonPluginAudioProcessor::getProgramName (int) { return "Default"; }
 void QuillonPluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 namespace
@@ -127,6 +133,22 @@ juce::Identifier eqProperty (int index, const char* suffix)
 }
 
 constexpr std::array<double, 3> defaultEqFrequencies { 200.0, 2000.0, 8000.0 };
+
+// A stored "nan" or "inf" would pass JUCE's range clamp and reach the audio and the host
+// as is; such a value takes the parameter's default. Finite values keep the framework's clamp.
+void defaultNonFiniteParameterValues (juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (auto* child : xml.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto* parameter = parameters.getParameter (child->getStringAttribute ("id"));
+        if (parameter == nullptr || ! child->hasAttribute ("value"))
+            continue;
+        // Read as the framework reads it: text to double, then to float.
+        const auto value = (float) child->getStringAttribute ("value").getDoubleValue();
+        if (! std::isfinite (value))
+            child->setAttribute ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    }
+}
 } // namespace
 
 void QuillonPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
@@ -135,6 +157,8 @@ void QuillonPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destin
     {
         parameters.state.setProperty (eqProperty (i, "_freq"), (double) masterBus->eqFrequencyHz[(size_t) i], nullptr);
         parameters.state.setProperty (eqProperty (i, "_gain"), (double) masterBus->eqGainDb[(size_t) i], nullptr);
+        parameters.state.setProperty (eqProperty (i, "_enabled"), masterBus->eqEnabled[(size_t) i], nullptr);
+        parameters.state.setProperty (eqProperty (i, "_savedGain"), (double) masterBus->eqSavedGainDb[(size_t) i], nullptr);
     }
 
     const auto state = parameters.copyState();
@@ -154,6 +178,7 @@ void QuillonPluginAudioProcessor::setStateInformation (const void* data, int siz
     const auto xml = getXmlFromBinary (data, size);
     if (xml == nullptr)
         return;
+    defaultNonFiniteParameterValues (*xml, parameters);
 
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
     const auto& state = parameters.state;
@@ -165,6 +190,10 @@ void QuillonPluginAudioProcessor::setStateInformation (const void* data, int siz
     {
         masterBus->eqFrequencyHz[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_freq"), defaultEqFrequencies[(size_t) i]);
         masterBus->eqGainDb[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_gain"), 0.0);
+        // States saved before points could be bypassed hold only the gain in force.
+        masterBus->eqEnabled[(size_t) i] = state.getProperty (eqProperty (i, "_enabled"), true);
+        masterBus->eqSavedGainDb[(size_t) i] = (float) (double) state.getProperty (eqProperty (i, "_savedGain"),
+                                                                                   (double) masterBus->eqGainDb[(size_t) i]);
     }
     masterBus->publishEqPoints();
 
@@ -300,6 +329,11 @@ void QuillonPluginAudioProcessor::setStripListenBand (int band)
 void QuillonPluginAudioProcessor::setMasterSoloBand (int band)
 {
     masterBus->soloBand.store (band);
+}
+
+int QuillonPluginAudioProcessor::getMasterSoloBand() const
+{
+    return masterBus->soloBand.load();
 }
 
 void QuillonPluginAudioProcessor::setReportSelection (const juce::String& text, const ResultSection& section)

@@ -76,6 +76,7 @@ public:
 
     void setStripListenBand (int band);
     void setMasterSoloBand (int band);
+    int getMasterSoloBand() const;
     void setReportSelection (const juce::String& text, const ResultSection& section);
     void reapplyReportSettings();
     void selectActiveTrack();

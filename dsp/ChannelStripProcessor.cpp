@@ -493,10 +493,8 @@ void ChannelStripProcessor::process (juce::AudioBuffer<float>& buffer)
     if (valueOf (phaseInvertParam, 0.0f) > 0.5f)
         buffer.applyGain (-1.0f);
 
-    const bool listensToCutBands = band == -1 && numCutBands > 0;
-    const bool listensToBoostBand = band >= 0 && band < numBoostBands;
-
-    if (listensToCutBands || listensToBoostBand)
+    // Any value but -2 is listen mode, even one that names no band of this strip.
+    if (band != -2)
         processListen (buffer, band);
     else
         processNormal (buffer);
@@ -740,13 +738,19 @@ void ChannelStripProcessor::processRoomSend (juce::AudioBuffer<float>& buffer, f
 
 void ChannelStripProcessor::processListen (juce::AudioBuffer<float>& buffer, int band) noexcept
 {
+    // A boost band the strip does not have, or a negative value other than the cut
+    // bands, leaves the block as the layer and phase steps made it.
     if (band >= 0)
     {
-        runStage (boostListenFilters[(size_t) band], buffer);
+        if (band < numBoostBands)
+            runStage (boostListenFilters[(size_t) band], buffer);
         return;
     }
+    if (band != -1)
+        return;
 
-    // The sum of the band-passed regions around every cut frequency.
+    // The sum of the band-passed regions around every cut frequency; silence on a strip
+    // without cut bands, whose listen buffers stay empty.
     const int channels = juce::jmin (buffer.getNumChannels(), listenDryBuffer.getNumChannels());
     const int chunk = listenDryBuffer.getNumSamples();
     if (channels <= 0 || chunk <= 0)

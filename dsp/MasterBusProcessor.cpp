@@ -55,20 +55,20 @@ float loadOr (const std::atomic<float>* parameter, float fallback) noexcept
     return parameter != nullptr ? parameter->load (std::memory_order_relaxed) : fallback;
 }
 
-// The equaliser's safe ranges: a frequency in [20 Hz, 0.49 fs] keeps the peak stable, a
-// gain within the panel's range keeps its factor above 0 (0 makes the peak filter NaN).
-float clampEqFrequency (double rate, float frequencyHz) noexcept
+// Only what would make a peak filter unstable or non-finite is kept away from it: the
+// frequency stays below 0.49 fs, and the gain factor above 0 and finite (a non-finite gain
+// counts as 0 dB). Everything else is heard as stored.
+float safeEqFrequency (double rate, float frequencyHz) noexcept
 {
-    const auto upper = static_cast<float> (0.49 * rate);
-    const float lower = juce::jmin (MasterBusProcessor::eqLowestFrequencyHz, upper);
-    return juce::jmax (lower, juce::jmin (upper, frequencyHz));
+    return juce::jmin (frequencyHz, static_cast<float> (0.49 * rate));
 }
 
-float clampEqGainDb (float gainDb) noexcept
+float safeEqFactor (float gainDb) noexcept
 {
-    if (! std::isfinite (gainDb))
-        return 0.0f;
-    return juce::jlimit (-MasterBusProcessor::eqMaxGainDb, MasterBusProcessor::eqMaxGainDb, gainDb);
+    const auto limit = MasterBusProcessor::eqGainLimitDb;
+    const float db = std::isfinite (gainDb) ? juce::jlimit (-limit, limit, gainDb) : 0.0f;
+    // dbToGain gives exactly 0 at -100 dB; the factor stays at that level instead.
+    return juce::jmax (dbToGain (db), 1.0e-5f);
 }
 
 juce::dsp::AudioBlock<float> wholeBlock (juce::AudioBuffer<float>& buffer) noexcept
@@ -186,6 +186,19 @@ void MasterBusProcessor::publishEqPoints()
     eqDirty.store (true, std::memory_order_release);
 }
 
+void MasterBusProcessor::setEqPoint (int index, float frequencyHz, float gainDb, bool enabled)
+{
+    if (index < 0 || index >= numEqPoints)
+        return;
+
+    const auto k = (size_t) index;
+    eqFrequencyHz[k] = frequencyHz;
+    eqGainDb[k] = enabled ? gainDb : 0.0f;
+    eqEnabled[k] = enabled;
+    eqSavedGainDb[k] = gainDb;
+    publishEqPoints();
+}
+
 std::array<float, 6> MasterBusProcessor::makeCutFilter (double rate, float frequencyHz) noexcept
 {
     return juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (rate, frequencyHz, 5.0f, std::pow (10.0f, -0.08f));
@@ -268,13 +281,16 @@ void MasterBusProcessor::updateFilters() noexcept
 
 void MasterBusProcessor::setEqStage (int point, double rate) noexcept
 {
-    if (! isUsableSampleRate (rate))
+    const auto k = (size_t) point;
+    const float frequency = adoptedEqPoints.frequencyHz[k];
+
+    // A point at 10 Hz or below (only a stored state can hold one, NaN included) keeps the
+    // peak its stage had.
+    if (! isUsableSampleRate (rate) || ! (frequency > eqLowestFrequencyHz))
         return;
 
-    const auto k = (size_t) point;
-    const float frequency = clampEqFrequency (rate, adoptedEqPoints.frequencyHz[k]);
-    const float factor = dbToGain (clampEqGainDb (adoptedEqPoints.gainDb[k]));
-    assignCoefficients (eqStages[k], juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (rate, frequency, eqQ, factor));
+    assignCoefficients (eqStages[k], juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (
+                                         rate, safeEqFrequency (rate, frequency), eqQ, safeEqFactor (adoptedEqPoints.gainDb[k])));
 }
 
 void MasterBusProcessor::adoptEqPoints() noexcept
@@ -285,11 +301,9 @@ void MasterBusProcessor::adoptEqPoints() noexcept
     if (! pendingEqPoints.pull (adoptedEqPoints))
         return;
 
-    // A point at 10 Hz or below (only a stored state can hold one) keeps its peak.
     const double fs = sampleRate.load (std::memory_order_relaxed);
     for (int k = 0; k < numEqPoints; ++k)
-        if (adoptedEqPoints.frequencyHz[(size_t) k] > 10.0f)
-            setEqStage (k, fs);
+        setEqStage (k, fs);
 }
 
 void MasterBusProcessor::splitBands (const juce::AudioBuffer<float>& input) noexcept

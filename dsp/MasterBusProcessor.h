@@ -30,9 +30,11 @@ public:
     static constexpr int numEqPoints = 3;
     static constexpr int numCuts = 3;
 
-    // Equaliser gains are held to the range the master panel can set.
-    static constexpr float eqMaxGainDb = 3.0f;
-    static constexpr float eqLowestFrequencyHz = 20.0f;
+    // A point at or below this frequency keeps the peak its stage had.
+    static constexpr float eqLowestFrequencyHz = 10.0f;
+    // The peak filters' gains stay within +-100 dB: a factor of 0 (or infinity) makes their
+    // coefficients non-finite. Within that range a point is heard as stored.
+    static constexpr float eqGainLimitDb = 100.0f;
     static constexpr float loudnessFloor = -70.0f;
 
     // The settings the report's "Master" section sets; they change together.
@@ -89,6 +91,10 @@ public:
     // Every writer of the points calls this after storing them.
     void publishEqPoints();
 
+    // Message thread: one point as the master panel leaves it, the other two unchanged. A
+    // bypassed point is heard at 0 dB and keeps gainDb as the gain it returns to.
+    void setEqPoint (int index, float frequencyHz, float gainDb, bool enabled);
+
     // Message thread: the newest report settings (what the audio thread adopts next).
     const ReportSettings& getReportSettings() const noexcept { return newestSettings; }
 
@@ -112,6 +118,11 @@ public:
     std::array<float, numEqPoints> eqFrequencyHz { 200.0f, 2000.0f, 8000.0f };
     std::array<float, numEqPoints> eqGainDb { 0.0f, 0.0f, 0.0f };
     std::atomic<bool> eqDirty { false };
+
+    // Message thread only: whether each point is bypassed, and the gain a bypassed point
+    // returns to. eqGainDb stays the gain in force (0 dB while bypassed).
+    std::array<bool, numEqPoints> eqEnabled { true, true, true };
+    std::array<float, numEqPoints> eqSavedGainDb { 0.0f, 0.0f, 0.0f };
 
 private:
     void processChunk (juce::AudioBuffer<float>& buffer) noexcept;

@@ -1,5 +1,6 @@
 #include "core/MixReport.h"
 #include "core/PluginProcessor.h"
+#include "support/ProcessorState.h"
 #include "support/TestScopes.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@ void expectSelection (const QuillonPluginAudioProcessor& p, Triple t)
     EXPECT_EQ (p.activeTrackKind, t.kind);
     EXPECT_EQ (p.activeStripIndex, t.strip);
     EXPECT_EQ (p.activeRoomIndex, t.room);
-}
-
-juce::MemoryBlock stateOf (QuillonPluginAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
 }
 
 juce::MemoryBlock blockFromXml (const juce::String& xmlText)

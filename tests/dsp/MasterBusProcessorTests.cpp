@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -315,38 +317,51 @@ TEST (MasterBusProcessor, SpectrumShowsABinCentredSine)
     EXPECT_NEAR (fixture.master.getSampleRate(), fs, 0.0);
 }
 
-// Points a stored state may hold: a gain that makes the peak filter's factor 0 and a
-// frequency above half the sample rate. Both before and after preparation.
+// Points a stored state may hold: gains whose factor is 0, infinite or NaN, and frequencies
+// above half the sample rate or not a number. Both before and after preparation.
 TEST (MasterBusProcessor, ExtremeEqualiserPointsStayFiniteAndBounded)
 {
-    for (const bool beforePrepare : { true, false })
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
     {
-        QuillonPluginAudioProcessor processor;
-        auto& master = *processor.masterBus;
-        master.applyReportValues (defaultMasterSection());
-        if (! beforePrepare)
-            master.prepare ({ fs, (juce::uint32) blockSize, 2 });
+        std::array<float, 3> frequencyHz, gainDb;
+    } cases[] = {
+        { { 30000.0f, 2000.0f, 30000.0f }, { -120.0f, -120.0f, 12.0f } },
+        { { inf, nan, 2000.0f }, { 1000.0f, nan, -inf } },
+        { { 2000.0f, 20000.0f, -5.0f }, { inf, 400.0f, 6.0f } },
+    };
+    for (const auto& c : cases)
+        for (const bool beforePrepare : { true, false })
+        {
+            QuillonPluginAudioProcessor processor;
+            auto& master = *processor.masterBus;
+            master.applyReportValues (defaultMasterSection());
+            if (! beforePrepare)
+                master.prepare ({ fs, (juce::uint32) blockSize, 2 });
 
-        master.eqFrequencyHz = { 30000.0f, 2000.0f, 30000.0f };
-        master.eqGainDb = { -120.0f, -120.0f, 12.0f };
-        master.publishEqPoints();
-        if (beforePrepare)
-            master.prepare ({ fs, (juce::uint32) blockSize, 2 });
+            master.eqFrequencyHz = c.frequencyHz;
+            master.eqGainDb = c.gainDb;
+            master.publishEqPoints();
+            if (beforePrepare)
+                master.prepare ({ fs, (juce::uint32) blockSize, 2 });
 
-        auto buffer = signals::makeBuffer (2, 44100);
-        signals::noise (buffer, 0.7f, 3);
-        signals::processInBlocks (buffer, blockSize, [&] (auto& block) { master.process (block); });
+            auto buffer = signals::makeBuffer (2, 44100);
+            signals::noise (buffer, 0.7f, 3);
+            signals::processInBlocks (buffer, blockSize, [&] (auto& block) { master.process (block); });
 
-        EXPECT_EQ (signals::countNonFinite (buffer), 0) << beforePrepare;
-        EXPECT_LE (signals::peak (buffer, 0), ceilingGain * (1.0 + 1.0e-6));
-        EXPECT_GT (signals::rms (buffer, 0), 0.01);
-        EXPECT_FALSE (master.eqDirty.load());
-    }
+            EXPECT_EQ (signals::countNonFinite (buffer), 0) << beforePrepare << " " << c.gainDb[0];
+            EXPECT_LE (signals::peak (buffer, 0), ceilingGain * (1.0 + 1.0e-6));
+            EXPECT_GT (signals::rms (buffer, 0), 0.001);
+            EXPECT_FALSE (master.eqDirty.load());
+            EXPECT_EQ (std::memcmp (master.eqGainDb.data(), c.gainDb.data(), sizeof (c.gainDb)), 0) << "the stored values stay";
+        }
 }
 
-// A restored +6 dB at 2 kHz is heard from the first block after preparation, held to the
-// panel's +3 dB; a point at 10 Hz or below keeps the peak it had.
-TEST (MasterBusProcessor, RestoredPointIsInForceAfterPreparation)
+// A restored point is heard as stored from the first block after preparation, beyond the
+// panel's +-3 dB too; a non-finite gain counts as 0 dB; a point at 10 Hz or below keeps the
+// peak its stage had.
+TEST (MasterBusProcessor, RestoredPointIsHeardAsStored)
 {
     auto gainAt2k = [] (float pointGainDb, float laterFrequencyHz) {
         QuillonPluginAudioProcessor source;
@@ -363,12 +378,20 @@ TEST (MasterBusProcessor, RestoredPointIsInForceAfterPreparation)
             fixture.master.eqGainDb[1] = 0.0f;
             fixture.master.publishEqPoints();
         }
-        return measuredGainDb (fixture, 2000.0);
+        return measuredGainDb (fixture, 2000.0, 0.1f);
     };
 
     const double flat = gainAt2k (0.0f, 0.0f);
-    EXPECT_NEAR (gainAt2k (6.0f, 0.0f) - flat, 3.0, 0.05);
-    EXPECT_NEAR (gainAt2k (6.0f, 5.0f) - flat, 3.0, 0.05);
+    const struct { float storedDb, laterHz; double heardDb; } cases[] = {
+        { 6.0f, 0.0f, 6.0 },
+        { -12.0f, 0.0f, -12.0 },
+        { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0 },
+        { 6.0f, 5.0f, 6.0 },
+        { 6.0f, 10.0f, 6.0 },
+        { 6.0f, 10.5f, 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (gainAt2k (c.storedDb, c.laterHz) - flat, c.heardDb, 0.05) << c.storedDb << " dB, later " << c.laterHz << " Hz";
 }
 
 TEST (MasterBusProcessor, ReportRowsTakeTheirLimits)

@@ -1,7 +1,9 @@
 #include "HostFixture.h"
 
-#include <gtest/gtest.h>
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
+#include <gtest/gtest.h>
 
 TEST (Host, DescribesOneFxClass)
 {
@@ -36,10 +38,26 @@ TEST (Host, BusesLatencyTailAndPrograms)
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 0);
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
-    // The processor has one unnamed program; JUCE's VST3 client publishes no program
-    // list for a single program, so a host sees at most that one, without a name.
+    // JUCE's host lists programs only behind a program-change parameter, which a single
+    // program does not get; a validator reads the component's program list instead.
     EXPECT_LE (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "");
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        Steinberg::Vst::IComponent* component = nullptr;
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    plugin->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+    Steinberg::FUnknownPtr<Steinberg::Vst::IUnitInfo> units (visitor.component);
+    ASSERT_TRUE (units != nullptr);
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     plugin->releaseResources();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros would clash with the headers above.
+#include "support/XErrors.h"
+
 namespace host
 {
 juce::File bundle()
@@ -124,6 +127,7 @@ const juce::StringArray& roleNames()
 
 int main (int argc, char** argv)
 {
+    installXErrorHandler();   // the editor tests open windows
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace
@@ -101,6 +102,47 @@ TEST (HostState, CorruptBlocksNeverCrashAndNeverChangeTheState)
         }
     }
     EXPECT_GT (refused, 50);
+
+    // JUCE's client appends its own data behind ours: a zero, that data, its size and the
+    // marker "JUCEPrivateData". A damaged size there must not make the client read outside
+    // the block; our state inside it is intact and comes back.
+    const juce::String marker ("JUCEPrivateData");
+    const auto markerSize = (size_t) marker.length();
+    ASSERT_GT (good.getSize(), markerSize + 16);
+    ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (good.getData()) + good.getSize() - markerSize,
+                                       (int) markerSize),
+               marker);
+    const auto sizeAt = good.getSize() - markerSize - 8;
+    juce::uint64 storedSize = 0;
+    std::memcpy (&storedSize, static_cast<const char*> (good.getData()) + sizeAt, 8);
+    storedSize = juce::ByteOrder::swapIfBigEndian (storedSize);
+    ASSERT_GT (storedSize, 0u);
+    const juce::uint64 total = good.getSize();
+    for (const juce::uint64 claimed : { storedSize + 1, total - markerSize - 16, total - markerSize - 15, total - markerSize - 8,
+                                        total, total + 4096, (juce::uint64) 0x7fffffff, (juce::uint64) 0x80000000,
+                                        (juce::uint64) 0xffffffff, (juce::uint64) 0x100000000ull,
+                                        (juce::uint64) 0x7fffffffffffffffull, ~(juce::uint64) 0, storedSize | (1ull << 40) })
+    {
+        auto block = good;
+        const auto le = juce::ByteOrder::swapIfBigEndian (claimed);
+        std::memcpy (static_cast<char*> (block.getData()) + sizeAt, &le, 8);
+        host::setComponentState (*plugin, block);
+        ASSERT_EQ (host::componentState (*plugin), good) << "private data size " << claimed;
+    }
+    const auto trailer = (int) (storedSize + markerSize + 16);
+    for (int i = 0; i < 300; ++i)
+    {
+        auto block = good;
+        const auto at = block.getSize() - 1 - (size_t) std::uniform_int_distribution<int> (0, trailer - 1) (rng);
+        block[at] = (char) (block[at] ^ (char) (1 << std::uniform_int_distribution<int> (0, 7) (rng)));
+        host::setComponentState (*plugin, block);
+        // A flip inside JUCE's own data may change its bypass flag; ours stays as it was.
+        const auto state = host::componentState (*plugin);
+        const auto ours = (size_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (good.getData()) + 4) + 9;
+        ASSERT_TRUE (state.getSize() >= ours && std::memcmp (state.getData(), good.getData(), ours) == 0)
+            << "byte " << at << " flipped";
+        host::setComponentState (*plugin, good);
+    }
 }
 
 TEST (HostState, RestoredRoleProcessesTheAudio)

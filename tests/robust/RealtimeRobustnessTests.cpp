@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -123,4 +124,55 @@ TEST (RealtimeRobustness, MessageThreadWorkWhileTheAudioThreadProcesses)
     EXPECT_EQ (badSamples.load(), 0);
     EXPECT_LT (peak.load(), 1000.0f);
     EXPECT_GE (rounds.load(), 4);
+}
+
+// NaN and infinite samples from the host: the block that holds them and every later one
+// come out finite, and the role goes on as if those samples had been silence.
+TEST (RealtimeRobustness, NonFiniteInputNeverSticksInAnyRole)
+{
+    SharedSongScope keep;
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    const int length = (int) (4.0 * sampleRate);
+    const int scattered = 188 * blockSize; // about 1.0 s: single bad samples
+    const int whole = 282 * blockSize;     // about 1.5 s: a whole block of them
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& role : roles::all())
+    {
+        SCOPED_TRACE (roles::describe (role).toStdString());
+        auto damaged = signals::makeBuffer (2, length);
+        signals::noise (damaged, 0.3f, 7);
+        auto silenced = damaged;
+        const auto damage = [&] (int channel, int at, float value) {
+            damaged.setSample (channel, at, value);
+            silenced.setSample (channel, at, 0.0f);
+        };
+        damage (0, scattered + 10, nan);
+        damage (1, scattered + 100, inf);
+        damage (0, scattered + 200, -inf);
+        damage (1, scattered + 200, -nan);
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                damage (ch, whole + i, ch == 0 ? inf : nan);
+
+        for (auto* buffer : { &damaged, &silenced })
+        {
+            QuillonPluginAudioProcessor p;
+            roles::select (p, role);
+            p.prepareToPlay (sampleRate, blockSize);
+            juce::MidiBuffer midi;
+            signals::processInBlocks (*buffer, blockSize, [&] (juce::AudioBuffer<float>& block) { p.processBlock (block, midi); });
+        }
+
+        ASSERT_EQ (signals::countNonFinite (damaged), 0);
+        const int tail = length - (int) (0.5 * sampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double level = signals::toDb (signals::rms (silenced, ch, tail));
+            ASSERT_GT (level, -60.0) << "channel " << ch;
+            EXPECT_NEAR (signals::toDb (signals::rms (damaged, ch, tail)), level, 0.5) << "channel " << ch;
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include "core/PluginProcessor.h"
+#include "support/ProcessorState.h"
 #include "support/Roles.h"
+#include "support/Signals.h"
 #include "support/TestScopes.h"
 
 #include <gtest/gtest.h>
@@ -9,18 +11,6 @@
 
 namespace
 {
-juce::MemoryBlock stateOf (QuillonPluginAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void restore (QuillonPluginAudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
-
 void randomise (QuillonPluginAudioProcessor& p, std::mt19937& rng)
 {
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
@@ -149,5 +139,63 @@ TEST (StateRobustness, CorruptBlocksNeverCrashOrChangeTheState)
         for (auto* param : p.getParameters())
             ASSERT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << param->getName (64);
         restore (p, good);
+    }
+}
+
+// "nan" and "inf" in a saved state: such a parameter takes its default, every parameter
+// ends finite and in range, the rest of the state loads, and the roles those values
+// would have silenced still sound.
+TEST (StateRobustness, NonFiniteParameterValuesTakeTheirDefaults)
+{
+    SharedSongScope keep;
+    struct Case { const char* id; const char* text; float expected; };
+    const Case cases[] = {
+        { "vocal_threshold", "nan", 0.0f },
+        { "master_outputGain", "inf", 0.0f },
+        { "master_band1_level", "-inf", 0.0f },
+        { "melodyBus_duckAttackMs", "NaN", 5.0f },
+        { "kick_blendLevel", "1e39", 0.5f }, // finite text, infinite as a float
+        { "vocal_stabilityOn", "-nan", 0.0f },
+        { "snare_layerLevel", "0.4", 0.4f }, // finite values load as before
+        { "master_band2_threshold", "-900", -60.0f },
+    };
+
+    for (const juce::String role : { "Vocal", "Master" })
+    {
+        QuillonPluginAudioProcessor source;
+        roles::select (source, role);
+        const auto block = stateOf (source);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        ASSERT_NE (xml, nullptr);
+        for (const auto& c : cases)
+            for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+                if (param->getStringAttribute ("id") == c.id)
+                    param->setAttribute ("value", c.text);
+        juce::MemoryBlock damaged;
+        juce::AudioProcessor::copyXmlToBinary (*xml, damaged);
+
+        QuillonPluginAudioProcessor p;
+        restore (p, damaged);
+        EXPECT_EQ (p.activeTrackType, role);
+        EXPECT_TRUE (p.songInfo.isSet);
+        for (const auto& c : cases)
+            EXPECT_FLOAT_EQ (p.parameters.getRawParameterValue (c.id)->load(), c.expected) << c.id;
+        for (auto* param : p.getParameters())
+        {
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            ASSERT_NE (ranged, nullptr);
+            const float value = p.parameters.getRawParameterValue (ranged->getParameterID())->load();
+            const auto range = ranged->getNormalisableRange();
+            EXPECT_TRUE (value >= range.start && value <= range.end) << ranged->getParameterID() << " is " << value;
+            EXPECT_TRUE (param->getValue() >= 0.0f && param->getValue() <= 1.0f) << ranged->getParameterID();
+        }
+
+        p.prepareToPlay (48000.0, 512);
+        auto buffer = signals::makeBuffer (2, 48000);
+        signals::noise (buffer, 0.3f, 3);
+        juce::MidiBuffer midi;
+        signals::processInBlocks (buffer, 512, [&] (juce::AudioBuffer<float>& b) { p.processBlock (b, midi); });
+        EXPECT_EQ (signals::countNonFinite (buffer), 0) << role;
+        EXPECT_GT (signals::toDb (signals::rms (buffer, 0, 24000)), -30.0) << role;
     }
 }

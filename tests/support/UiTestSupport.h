@@ -155,6 +155,16 @@ inline void clickOrDrag (juce::Component& component, juce::Point<float> from, ju
     component.mouseUp (mouseEventAt (component, to, from, dragged));
 }
 
+// The message loop's own step, which every JUCE build on Linux has; runDispatchLoopUntil is
+// compiled out where modal loops are off.
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+// Delivers every message already posted (asynchronous callbacks, command messages).
+inline void dispatchPendingMessages()
+{
+    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+}
+
 // Counts the repaints a visible component asks for, through the cached-image hook every repaint
 // passes before it would reach a window. The component owns the hook; the count is shared.
 class RepaintCountingImage : public juce::CachedComponentImage

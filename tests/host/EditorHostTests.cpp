@@ -1,0 +1,240 @@
+// The plug-in's editor opened by the host in a real window (run under a virtual X server, see
+// CMakeLists.txt), while another thread plays audio through the plug-in as a host's audio
+// thread would.
+
+#include "HostFixture.h"
+
+#include "support/Signals.h"
+#include "support/TestScopes.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
+namespace
+{
+// Runs the host's message loop (which also serves the plug-in's timers and window events)
+// for a while.
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+}
+
+// Plays noise through the plug-in on its own thread until stopped, counting what comes out
+// that is not a finite number.
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioPluginInstance& p) : plugin (p), thread ([this] { run(); }) {}
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> nonFinite { 0 };
+
+private:
+    void run()
+    {
+        const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, 256);
+        juce::MidiBuffer midi;
+        uint32_t seed = 1;
+        while (running)
+        {
+            buffer.clear();
+            juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), 2, 256);
+            signals::noise (main, 0.3f, seed++);
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (main.getSample (ch, i)))
+                        ++nonFinite;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+// The plug-in's own window: below the host editor's window, follow the largest child down
+// (the window system adds 1 x 1 helper windows beside the real ones).
+Window pluginWindow (::Display* display, Window window)
+{
+    for (;;)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return window;
+
+        Window largest = 0;
+        long largestArea = 1;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, children[i], &attributes) != 0
+                && (long) attributes.width * attributes.height > largestArea)
+            {
+                largest = children[i];
+                largestArea = (long) attributes.width * attributes.height;
+            }
+        }
+        if (children != nullptr)
+            XFree (children);
+        if (largest == 0)
+            return window;
+        window = largest;
+    }
+}
+
+// A left click as the X server delivers it, at a point of the plug-in's window.
+void clickPluginWindow (juce::Component& hostEditor, juce::Point<int> at)
+{
+    auto* peer = hostEditor.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto target = pluginWindow (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+
+    for (const auto type : { ButtonPress, ButtonRelease })
+    {
+        XEvent event {};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = target;
+        event.xbutton.root = DefaultRootWindow (display);
+        event.xbutton.x = at.x;
+        event.xbutton.y = at.y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        event.xbutton.time = CurrentTime;
+        XSendEvent (display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush (display);
+        runMessageLoop (60);
+    }
+    XCloseDisplay (display);
+}
+
+// A project saved before any calculation: no song, no report.
+void restoreWithoutSong (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("PARAMETERS"), component);
+    host::setComponentState (plugin, component);
+}
+
+struct OpenEditor
+{
+    juce::AudioPluginInstance& plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    explicit OpenEditor (juce::AudioPluginInstance& p) : plugin (p), editor (p.createEditorIfNeeded())
+    {
+        if (editor == nullptr)
+            return;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        runMessageLoop (400);   // attach, first paint, the plug-in's queued resize
+    }
+
+    ~OpenEditor()
+    {
+        if (editor == nullptr)
+            return;
+        plugin.editorBeingDeleted (editor.get());
+        editor.reset();
+        runMessageLoop (50);
+    }
+
+    juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
+};
+} // namespace
+
+TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
+{
+    ConfigFolderScope config;
+    auto plugin = host::instantiate (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    AudioThread audio (*plugin);
+
+    // The page an opening shows follows the restored state, at its design size (zoom 1).
+    const struct { const char* role; int width, height; } openings[] = {
+        { "", 760, 470 },             // no report: the song page
+        { "Vocal", 1130, 260 },
+        { "Vocal Room", 760, 612 },
+        { "Master", 680, 590 },
+        { "Snare", 890, 260 },
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const auto& opening : openings)
+        {
+            SCOPED_TRACE (juce::String ("round ") + juce::String (round) + ", role " + opening.role);
+            config.root.getChildFile ("Quillon").getChildFile ("ui_scale.txt").deleteFile();
+            if (juce::String (opening.role).isEmpty())
+                restoreWithoutSong (*plugin);
+            else
+                host::selectRole (*plugin, opening.role);
+
+            OpenEditor open (*plugin);
+            ASSERT_NE (open.editor, nullptr);
+            EXPECT_EQ (open.size(), juce::Point<int> (opening.width, opening.height));
+
+            // The host makes the window larger: the plug-in takes the zoom and remembers it.
+            open.editor->setSize (opening.width * 3 / 2, opening.height * 3 / 2);
+            runMessageLoop (150);
+            EXPECT_EQ (open.size(), juce::Point<int> (opening.width * 3 / 2, opening.height * 3 / 2));
+            EXPECT_EQ (config.root.getChildFile ("Quillon").getChildFile ("ui_scale.txt").loadFileAsString(),
+                       "1.500");
+            open.editor->setSize (opening.width, opening.height);
+            runMessageLoop (100);
+        }
+
+        // Switching pages inside the window: from the results page, the map's Master node opens
+        // the master page and the host window follows; Back returns.
+        host::selectRole (*plugin, "Vocal Room");
+        {
+            auto tree = host::savedParameterTree (*plugin);
+            ASSERT_NE (tree, nullptr);
+            tree->setAttribute ("activeTrackType", "");
+            juce::MemoryBlock component;
+            juce::AudioProcessor::copyXmlToBinary (*tree, component);
+            host::setComponentState (*plugin, component);
+        }
+        OpenEditor open (*plugin);
+        ASSERT_NE (open.editor, nullptr);
+        ASSERT_EQ (open.size(), juce::Point<int> (760, 612));
+        clickPluginWindow (*open.editor, { 13 + 646, 13 + 315 });   // the Master node's centre
+        runMessageLoop (200);
+        EXPECT_EQ (open.size(), juce::Point<int> (680, 590));
+        EXPECT_EQ (host::savedParameterTree (*plugin)->getStringAttribute ("activeTrackType"), "Master");
+        clickPluginWindow (*open.editor, { 53, 37 });               // "< Back"
+        runMessageLoop (200);
+        EXPECT_EQ (open.size(), juce::Point<int> (760, 612));
+    }
+
+    audio.stop();
+    EXPECT_GT (audio.blocks.load(), 100);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+}
