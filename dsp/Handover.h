@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <type_traits>
 
 // Wait-free "latest value" mailbox between one writer thread and one reader thread
@@ -21,7 +22,7 @@ public:
     // Writer side: hands over a complete copy.
     void publish (const T& value) noexcept
     {
-        slots[(size_t) writeIndex] = value;
+        slots[(std::size_t) writeIndex] = value;
         writeIndex = middle.exchange (writeIndex | freshBit, std::memory_order_acq_rel) & indexMask;
     }
 
@@ -33,7 +34,7 @@ public:
             return false;
 
         readIndex = middle.exchange (readIndex, std::memory_order_acq_rel) & indexMask;
-        destination = slots[(size_t) readIndex];
+        destination = slots[(std::size_t) readIndex];
         return true;
     }
 

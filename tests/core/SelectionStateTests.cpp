@@ -173,7 +173,6 @@ TEST (State, RefusedBlocksChangeNothing)
     for (juce::uint32 length : { 0u, 0x80000000u, 0xffffffffu })
     {
         auto b = good;
-        juce::ByteOrder::littleEndianInt (static_cast<char*> (b.getData()) + 4);
         const auto le = juce::ByteOrder::swapIfBigEndian (length);
         std::memcpy (static_cast<char*> (b.getData()) + 4, &le, 4);
         bad.push_back (b);
@@ -240,11 +239,15 @@ TEST (State, StoredSongIsNormalisedAndTheReportRebuilt)
 TEST (State, RestoredStripWithARoomSoundsAsIfTheEditorHadSelectedIt)
 {
     SharedSongScope keep;
-    // The vocal strip with its room audible; the state names the song and the role only.
-    const auto block = blockFromXml ("<PARAMETERS songTempo=\"120\" songTuning=\"440\" songKeyRoot=\"9\""
-                                     " songKeyMajor=\"0\" activeTrackType=\"Vocal\">"
-                                     "<PARAM id=\"vocal_roomLevel\" value=\"1\"/></PARAMETERS>");
-    auto render = [&block] (bool editorSelectsAgain)
+    // The vocal strip with its room audible (or, for the dry reference, silent); the state
+    // names the song and the role only.
+    const auto stateWithRoomLevel = [] (const char* level)
+    {
+        return blockFromXml (juce::String ("<PARAMETERS songTempo=\"120\" songTuning=\"440\" songKeyRoot=\"9\""
+                                           " songKeyMajor=\"0\" activeTrackType=\"Vocal\">"
+                                           "<PARAM id=\"vocal_roomLevel\" value=\"") + level + "\"/></PARAMETERS>");
+    };
+    auto render = [] (const juce::MemoryBlock& block, bool editorSelectsAgain)
     {
         QuillonPluginAudioProcessor p;
         p.setStateInformation (block.getData(), (int) block.getSize());
@@ -265,8 +268,21 @@ TEST (State, RestoredStripWithARoomSoundsAsIfTheEditorHadSelectedIt)
         return buffer;
     };
 
-    const auto restored = render (false);
-    const auto selected = render (true);
+    const auto withRoom = stateWithRoomLevel ("1");
+    const auto restored = render (withRoom, false);
+    const auto selected = render (withRoom, true);
+    const auto dry = render (stateWithRoomLevel ("0"), false);
+
+    // The room is heard: the restored render carries a reverb tail the dry one does not.
+    double tailEnergy = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 100; i < restored.getNumSamples(); ++i)
+        {
+            const double d = restored.getSample (ch, i) - dry.getSample (ch, i);
+            tailEnergy += d * d;
+        }
+    EXPECT_GT (tailEnergy, 1.0e-3) << "the restored room is silent";
+
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < restored.getNumSamples(); ++i)
             ASSERT_EQ (restored.getSample (ch, i), selected.getSample (ch, i)) << "channel " << ch << " sample " << i;

@@ -4,12 +4,15 @@
 #include "dsp/SharedChannelLevels.h"
 
 #include "support/AllocationGuard.h"
+#include "support/MeasuredCases.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -470,35 +473,45 @@ TEST (ChannelStrip, NoHeapUseInProcessAcrossStripsBlockSizesAndModes)
         }
 }
 
+// Every non-empty number of a section scaled by a factor (Q rows kept).
+ReportValues scaledSection (int index, float factor)
+{
+    auto values = defaultSection (index);
+    for (auto& entry : values)
+        if (entry.second.isNotEmpty() && ! entry.first.endsWith ("Q") && entry.second.getFloatValue() != 0.0f)
+            entry.second = juce::String (entry.second.getFloatValue() * factor);
+    return values;
+}
+
 // The message thread applies reports and moves parameters while the audio thread runs
-// blocks; the two share only atomics and the settings hand-over.
+// blocks; the two share only atomics and the settings hand-over. When both stop, the last
+// report published is the one in force: the strip then sounds like one given that report
+// directly, and not like one given the report before it.
 TEST (ChannelStripThreads, ReportsAndParametersWhileProcessing)
 {
     Rig rig;
-    for (const int index : { vocal, snare, melodyBus })
+    for (const int index : { vocal, snare, melodyBus, bass })
     {
+        const auto& key = rig.descriptors[(size_t) index].key;
+        const auto altered = scaledSection (index, 1.5f);
+        const auto last = scaledSection (index, 0.7f);
+
         auto strip = rig.makeStrip (index, 48000.0, 256);
-        std::atomic<bool> stop { false };
+        std::atomic<bool> messageThreadDone { false };
+        std::atomic<int> blocks { 0 };
         std::atomic<int> nonFinite { 0 };
 
         std::thread audio ([&]
         {
             auto buffer = signals::makeBuffer (2, 256);
-            int blocks = 0;
-            while (! stop.load() || blocks < 50)
+            while (! messageThreadDone.load() || blocks.load() < 50)
             {
-                signals::drumHits (buffer, 48000.0, 300, (uint32_t) blocks);
+                signals::drumHits (buffer, 48000.0, 300, (uint32_t) blocks.load());
                 strip->process (buffer);
                 nonFinite += signals::countNonFinite (buffer);
                 ++blocks;
             }
         });
-
-        const auto& key = rig.descriptors[(size_t) index].key;
-        auto altered = defaultSection (index);
-        for (auto& entry : altered)
-            if (entry.second.isNotEmpty() && ! entry.first.endsWith ("Q"))
-                entry.second = juce::String (entry.second.getFloatValue() * 1.5f);
 
         for (int round = 0; round < 200; ++round)
         {
@@ -511,10 +524,34 @@ TEST (ChannelStripThreads, ReportsAndParametersWhileProcessing)
             (void) strip->deEsser.gainReductionDb.load();
             (void) strip->compRider.gainDb.load();
         }
-
-        stop = true;
+        strip->applyReportValues (last);
+        strip->listenBand = -2;
+        rig.set (key + "_threshold", -24.0f);
+        rig.set (key + "_boost1Gain", 4.0f);
+        messageThreadDone = true;
         audio.join();
         EXPECT_EQ (nonFinite.load(), 0) << key;
+
+        // The same drum hits through this strip and through fresh ones; filter, compressor and
+        // gate states converge within two seconds (the compressors' envelopes are the slowest).
+        const auto render = [] (ChannelStripProcessor& s)
+        {
+            auto out = signals::makeBuffer (2, 3 * 48000);
+            signals::drumHits (out, 48000.0, 4800, 3);
+            run (s, out, 256);
+            return out;
+        };
+        const auto difference = [] (const auto& a, const auto& b) { return signals::largestDifference (a, b, 2 * 48000); };
+
+        const auto afterThreads = render (*strip);
+        auto expected = rig.makeStrip (index, 48000.0, 256);
+        expected->applyReportValues (last);
+        auto stale = rig.makeStrip (index, 48000.0, 256);
+        stale->applyReportValues (altered);
+
+        const auto inForce = render (*expected);
+        EXPECT_LT (difference (afterThreads, inForce), 1.0e-3) << key;
+        EXPECT_GT (difference (render (*stale), inForce), 5.0e-2) << key << ": the check cannot tell the reports apart";
     }
 }
 
@@ -668,4 +705,352 @@ TEST (ChannelStripReport, OwnRoomTakesItsBlockOnlyOnChannelsWithOne)
 
     // The backing-vocals bus's own room takes no report values.
     EXPECT_EQ (firstRoomSample (rig, backingVocalBus, report), firstRoomSample (rig, backingVocalBus, noPredelay));
+}
+
+//==============================================================================
+namespace
+{
+// Steady gain (dB) at a frequency of a strip built with the given parameters and report
+// (no report at all when it is empty).
+double stripGainDb (int index, std::initializer_list<std::pair<const char*, float>> parameterValues,
+                    const ReportValues& report, double frequencyHz, float amplitude = 0.25f)
+{
+    Rig rig;
+    // Raw values, so that values between the knob's steps (0.04, 0.05) reach the strip too.
+    for (const auto& [id, value] : parameterValues)
+        rig.processor.parameters.getRawParameterValue (id)->store (value);
+    auto strip = rig.makeStrip (index);
+    if (! report.empty())
+        strip->applyReportValues (report);
+    return steadyGainDb (*strip, frequencyHz, 44100.0, amplitude);
+}
+
+// The comp rider's gain once settled on a tone at half the sample rate of the given level
+// (a square at fs / 2: |x| is the level on every sample, and the low cut passes it whole).
+double settledRiderGainDb (float thresholdDb, const char* targetReduction, float levelDb)
+{
+    Rig rig;
+    rig.set ("vocal_threshold", thresholdDb);
+    rig.set ("vocal_levelFollowOn", 1.0f);
+    auto strip = rig.makeStrip (vocal);
+    strip->applyReportValues ({ { "gain reduction", targetReduction } });
+    auto buffer = signals::makeBuffer (2, 2 * 44100);
+    signals::square (buffer, 22050.0, 44100.0, (float) std::pow (10.0, levelDb / 20.0));
+    run (*strip, buffer, 512);
+    return strip->compRider.gainDb.load();
+}
+
+// The bass compressor's meter on a tone at half the sample rate with the threshold at
+// thresholdDb; the pre-compressor and the compressor keep their default 2:1 hard knee.
+double bassCompressorReductionDb (float thresholdDb, float inputDb)
+{
+    Rig rig;
+    rig.set ("bass_threshold", thresholdDb);
+    auto strip = rig.makeStrip (bass);
+    auto buffer = signals::makeBuffer (2, 44100);
+    signals::square (buffer, 22050.0, 44100.0, (float) std::pow (10.0, inputDb / 20.0));
+    run (*strip, buffer, 512);
+    return strip->compressorGainReductionDb.load();
+}
+
+// The de-esser meter of the vocal or the backing-vocals bus on a tone at half the sample
+// rate (+-0.5): it passes the low cut and lands whole in the de-esser's high band.
+double deEsserReductionDb (int index, float amount)
+{
+    Rig rig;
+    const auto& key = rig.descriptors[(size_t) index].key;
+    rig.set (key + "_deesserAmount", amount);
+    auto strip = rig.makeStrip (index);
+    strip->applyReportValues ({ { index == backingVocalBus ? "DeEsser" : "Vocal Deesser", "7000" } });
+    auto buffer = signals::makeBuffer (2, 22050);
+    signals::square (buffer, 22050.0, 44100.0, 0.5f);
+    run (*strip, buffer, 512);
+    return strip->deEsser.gainReductionDb.load();
+}
+
+// What the echo adds to an impulse of 0.5 at sample 0: the strip's output with its delay
+// level at 1 minus its output with the level at 0.
+juce::AudioBuffer<float> echoOfImpulse (int index, const ReportValues& report)
+{
+    juce::AudioBuffer<float> outputs[2];
+    for (const float level : { 0.0f, 1.0f })
+    {
+        Rig rig;
+        rig.set (rig.descriptors[(size_t) index].key + "_delayLevel", level);
+        auto strip = rig.makeStrip (index);
+        strip->applyReportValues (report);
+        auto buffer = signals::makeBuffer (2, 16384);
+        signals::impulse (buffer, 0, 0.5f);
+        run (*strip, buffer, 512);
+        outputs[level > 0.0f ? 1 : 0] = buffer;
+    }
+    outputs[1].addFrom (0, 0, outputs[0], 0, 0, 16384, -1.0f);
+    outputs[1].addFrom (1, 0, outputs[0], 1, 0, 16384, -1.0f);
+    return outputs[1];
+}
+
+double echoSample (const juce::AudioBuffer<float>& echo, int channel, float threshold = 1.0e-6f)
+{
+    return signals::firstNonZero (echo, channel, threshold);
+}
+
+double peakBetween (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+{
+    return signals::peak (buffer, channel, start, end - start);
+}
+} // namespace
+
+// Behaviours of the strips, each measured on the audio that comes out.
+TEST (ChannelStripBehaviour, MeasuredAgainstTheirNumbers)
+{
+    const ReportValues none;
+    const auto bassReport = defaultSection (bass);
+
+    const MeasuredCase cases[] = {
+        // The bass pocket: a dip of p dB at 80 Hz with Q 2.5 (0.2 dB an octave away at 3 dB).
+        { "pocket 3 dB at 80 Hz", [&] { return stripGainDb (bass, { { "bass_pocket", 3.0f } }, bassReport, 80.0)
+                                             - stripGainDb (bass, {}, bassReport, 80.0); }, -3.0, 0.02 },
+        { "pocket 3 dB at 160 Hz", [&] { return stripGainDb (bass, { { "bass_pocket", 3.0f } }, bassReport, 160.0)
+                                              - stripGainDb (bass, {}, bassReport, 160.0); }, -0.20, 0.02 },
+        { "pocket 3 dB at 64 Hz", [&] { return stripGainDb (bass, { { "bass_pocket", 3.0f } }, bassReport, 64.0)
+                                             - stripGainDb (bass, {}, bassReport, 64.0); }, -1.33, 0.03 },
+        { "pocket 1.5 dB at 80 Hz", [&] { return stripGainDb (bass, { { "bass_pocket", 1.5f } }, bassReport, 80.0)
+                                               - stripGainDb (bass, {}, bassReport, 80.0); }, -1.5, 0.02 },
+
+        // The kick's sub peak (+v dB at 72 Hz before any report) runs from 0.05 up.
+        { "sub amount 0.04", [&] { return stripGainDb (kick, { { "kick_subAmount", 0.04f } }, none, 72.0)
+                                        - stripGainDb (kick, {}, none, 72.0); }, 0.0, 1.0e-6 },
+        { "sub amount 0.05", [&] { return stripGainDb (kick, { { "kick_subAmount", 0.05f } }, none, 72.0)
+                                        - stripGainDb (kick, {}, none, 72.0); }, 0.05, 0.005 },
+        { "sub amount 6", [&] { return stripGainDb (kick, { { "kick_subAmount", 6.0f } }, none, 72.0)
+                                     - stripGainDb (kick, {}, none, 72.0); }, 6.0, 0.02 },
+
+        // The rider steers toward |report reduction| + threshold: -17.4 dB at -18 dB and -0.6 dB.
+        { "rider at -25 dB, target -17.4", [] { return settledRiderGainDb (-18.0f, "-0.6", -25.0f); }, 7.6, 0.05 },
+        { "rider at -25 dB, target -18", [] { return settledRiderGainDb (-18.0f, "0", -25.0f); }, 7.0, 0.05 },
+        { "rider at -10 dB, target -17.4", [] { return settledRiderGainDb (-18.0f, "-0.6", -10.0f); }, -7.4, 0.05 },
+        { "rider at -40 dB, held at +12", [] { return settledRiderGainDb (-18.0f, "-0.6", -40.0f); }, 12.0, 0.01 },
+
+        // Switched off, the rider shows 0 dB from the very next block.
+        { "rider switched off", []
+          {
+              Rig rig;
+              rig.set ("vocal_levelFollowOn", 1.0f);
+              auto strip = rig.makeStrip (vocal);
+              auto buffer = signals::makeBuffer (2, 22050);
+              signals::sine (buffer, 1000.0, 44100.0, 0.05f);
+              run (*strip, buffer, 512);
+              if (std::abs (strip->compRider.gainDb.load()) < 1.0f)
+                  return 99.0; // it never moved, so switching off would show nothing
+              rig.set ("vocal_levelFollowOn", 0.0f);
+              auto block = signals::makeBuffer (2, 512);
+              signals::sine (block, 1000.0, 44100.0, 0.05f);
+              strip->process (block);
+              return (double) strip->compRider.gainDb.load();
+          }, 0.0, 0.0 },
+
+        // Switched off, the stability stage's gain is gone in the very next block: it then
+        // matches, sample for sample, a strip whose stability was never on.
+        { "stability switched off", []
+          {
+              Rig withStability, without;
+              withStability.set ("vocal_stabilityOn", 1.0f);
+              auto a = withStability.makeStrip (vocal);
+              auto b = without.makeStrip (vocal);
+              auto input = signals::makeBuffer (2, 44100);
+              signals::square (input, 1000.0, 44100.0, 0.05f);
+              juce::AudioBuffer<float> outA (input), outB (input);
+              run (*a, outA, 512);
+              run (*b, outB, 512);
+              // On, it lifts the -26 dB square by its full 3 dB toward the 0 dB target.
+              if (std::abs (signals::toDb (signals::peak (outA, 0, 40000) / signals::peak (outB, 0, 40000)) - 3.0) > 0.05)
+                  return 99.0;
+              withStability.set ("vocal_stabilityOn", 0.0f);
+              auto nextA = signals::makeBuffer (2, 512), nextB = signals::makeBuffer (2, 512);
+              signals::square (nextA, 1000.0, 44100.0, 0.05f);
+              signals::square (nextB, 1000.0, 44100.0, 0.05f);
+              a->process (nextA);
+              b->process (nextB);
+              return signals::largestDifference (nextA, nextB);
+          }, 0.0, 1.0e-7 },
+
+        // The pre-compressor works at threshold + 5 dB, before the compressor (both 2:1): at
+        // -20 dB a -10 dB tone loses 2.5 dB there, so the compressor sees -12.5 dB and takes
+        // 3.75 dB (2.5 dB had the pre-compressor worked at the threshold itself).
+        { "pre-compressor, threshold -20", [] { return bassCompressorReductionDb (-20.0f, -10.0f); }, 3.75, 0.02 },
+        { "pre-compressor, threshold -12", [] { return bassCompressorReductionDb (-12.0f, -10.0f); }, 1.0, 0.02 },
+        { "pre-compressor, threshold -30", [] { return bassCompressorReductionDb (-30.0f, -10.0f); }, 6.25, 0.02 },
+
+        // The backing-vocals bus's de-esser works at 1.6 times its knob, at most 1; the vocal's at the knob.
+        { "de-esser bvb 0.5 = vocal 0.8", [] { return deEsserReductionDb (backingVocalBus, 0.5f) - deEsserReductionDb (vocal, 0.8f); }, 0.0, 0.02 },
+        { "de-esser bvb 0.5 - vocal 0.5", [] { return deEsserReductionDb (backingVocalBus, 0.5f) - deEsserReductionDb (vocal, 0.5f); }, 0.9 * 24.0 * 0.3, 0.03 },
+        { "de-esser bvb 0.7 = vocal 1", [] { return deEsserReductionDb (backingVocalBus, 0.7f) - deEsserReductionDb (vocal, 1.0f); }, 0.0, 0.02 },
+        { "de-esser vocal 1 on a -6 dB band", [] { return deEsserReductionDb (vocal, 1.0f); }, 0.9 * (30.0 - 6.02), 0.05 },
+
+        // The report's echo time and feedback reach the echo: 100 ms is 4410 samples, and each
+        // repeat is the feedback (50 %) times the one before.
+        { "echo first repeat (sample)", [] { return echoSample (echoOfImpulse (vocal, { { "Delay", "100" }, { "Feedback", "50" } }), 0); }, 4410.0, 0.0 },
+        { "echo second / first repeat", []
+          {
+              const auto e = echoOfImpulse (vocal, { { "Delay", "100" }, { "Feedback", "50" } });
+              return peakBetween (e, 0, 8820, 13230) / peakBetween (e, 0, 4410, 8820);
+          }, 0.5, 1.0e-3 },
+        // The ping-pong echo: 50 ms (2205 samples) on the left, the next repeat on the right at 40 %.
+        { "ping-pong left first (sample)", [] { return echoSample (echoOfImpulse (melodyBus, { { "Delay", "50" }, { "Feedback", "40" } }), 0); }, 2205.0, 0.0 },
+        { "ping-pong right first (sample)", [] { return echoSample (echoOfImpulse (melodyBus, { { "Delay", "50" }, { "Feedback", "40" } }), 1); }, 4410.0, 0.0 },
+        { "ping-pong right / left", []
+          {
+              const auto e = echoOfImpulse (melodyBus, { { "Delay", "50" }, { "Feedback", "40" } });
+              return peakBetween (e, 1, 4410, 6615) / peakBetween (e, 0, 2205, 4410);
+          }, 0.4, 1.0e-3 },
+
+        // A report applied before preparation is in force exactly as one applied after it,
+        // also when the strip is prepared again for another rate (gate hold, de-esser split).
+        { "report before or after prepare", []
+          {
+              Rig rig;
+              rig.set ("vocal_deesserAmount", 0.8f);
+              rig.set ("vocal_threshold", -30.0f);
+              double largest = 0.0;
+              for (const int index : { vocal, kick, snare, melodyBus })
+              {
+                  ChannelStripProcessor before (rig.descriptors[(size_t) index], rig.processor.parameters);
+                  before.applyReportValues (defaultSection (index));
+                  before.prepare ({ 44100.0, 512, 2 });
+                  auto after = rig.makeStrip (index);
+                  after->applyReportValues (defaultSection (index));
+                  auto again = rig.makeStrip (index, 48000.0);
+                  again->applyReportValues (defaultSection (index));
+                  auto warmUp = signals::makeBuffer (2, 2048);
+                  signals::drumHits (warmUp, 48000.0, 1000);
+                  run (*again, warmUp, 512);
+                  again->prepare ({ 44100.0, 512, 2 });
+
+                  auto a = signals::makeBuffer (2, 22050);
+                  signals::drumHits (a, 44100.0, 5000);
+                  juce::AudioBuffer<float> b (a), c (a);
+                  run (before, a, 512);
+                  run (*after, b, 512);
+                  run (*again, c, 512);
+                  largest = std::max ({ largest, signals::largestDifference (a, b), signals::largestDifference (b, c) });
+              }
+              return largest;
+          }, 0.0, 0.0 },
+
+        // A second prepare keeps the overhead's duck depth: with the snare now silent, the first
+        // block of 2048 samples after it still dips 1 kHz by the depth released for one block
+        // (6 dB and a held envelope of 1, each released by exp (-2048 / 4410): 5.17 dB).
+        { "duck depth kept by prepare", []
+          {
+              Rig ducked, plain;
+              ducked.set ("overhead_duckAmount", 6.0f);
+              const ReportValues flat { { "lowcut", "20" }, { "highcut", "20000" } };
+              double levels[2] {};
+              for (auto* rig : { &ducked, &plain })
+              {
+                  SharedChannelLevels::snareDuckFrequencyHz.store (1000.0f);
+                  SharedChannelLevels::snareEnvelope.store (1.0f);
+                  auto strip = rig->makeStrip (overhead);
+                  strip->applyReportValues (flat);
+                  auto settle = signals::makeBuffer (2, 44100);
+                  signals::sine (settle, 1000.0, 44100.0, 0.1f);
+                  run (*strip, settle, 512);
+
+                  strip->prepare ({ 44100.0, 2048, 2 });
+                  SharedChannelLevels::snareEnvelope.store (0.0f);
+                  auto block = signals::makeBuffer (2, 2048);
+                  signals::sine (block, 1000.0, 44100.0, 0.1f);
+                  strip->process (block);
+                  levels[rig == &ducked ? 0 : 1] = signals::levelAtFrequencyDb (block, 0, 1000.0, 44100.0, 1024, 1024);
+              }
+              return levels[0] - levels[1];
+          }, -5.17, 0.05 },
+
+        // ... and the output envelope: after it, 64 silent samples only release it (by 0.98202).
+        { "output envelope kept by prepare", []
+          {
+              Rig rig;
+              auto strip = rig.makeStrip (vocal);
+              auto loud = signals::makeBuffer (2, 8192);
+              signals::sine (loud, 500.0, 44100.0, 0.5f);
+              run (*strip, loud, 512);
+              const double before = SharedChannelLevels::vocalEnvelope.load();
+              strip->prepare ({ 44100.0, 512, 2 });
+              auto silence = signals::makeBuffer (2, 64);
+              strip->process (silence);
+              return before > 0.1 ? SharedChannelLevels::vocalEnvelope.load() / before : 99.0;
+          }, 0.982023, 1.0e-4 },
+
+        // A block of no samples changes nothing, on every strip with every stage on: the
+        // output around it is that of a strip that never saw it.
+        { "0-sample block, every strip", []
+          {
+              Rig rig;
+              rig.setEverythingOn();
+              rig.set ("snare_layerLevel", 0.0f); // the layer's noise differs between strips
+              double largest = 0.0;
+              for (int i = 0; i < numStrips; ++i)
+              {
+                  auto a = rig.makeStrip (i);
+                  auto b = rig.makeStrip (i);
+                  for (auto* s : { a.get(), b.get() })
+                  {
+                      s->applyReportValues (defaultSection (i));
+                      s->applyRoomValues (defaultReport());
+                  }
+                  auto outA = signals::makeBuffer (2, 8192);
+                  signals::drumHits (outA, 44100.0, 3000, (uint32_t) i + 1);
+                  juce::AudioBuffer<float> outB (outA);
+                  int part = 0;
+                  for (auto* strip : { a.get(), b.get() })
+                  {
+                      auto& out = strip == a.get() ? outA : outB;
+                      part = 0;
+                      signals::processInBlocks (out, 512, [&] (juce::AudioBuffer<float>& block)
+                      {
+                          SharedChannelLevels::snareEnvelope.store (0.7f);
+                          SharedChannelLevels::vocalEnvelope.store (0.5f);
+                          SharedChannelLevels::snareDuckFrequencyHz.store (300.0f);
+                          if (strip == a.get() && part++ % 3 == 1)
+                          {
+                              juce::AudioBuffer<float> empty (block.getArrayOfWritePointers(), 2, 0);
+                              strip->process (empty);
+                          }
+                          strip->process (block);
+                      });
+                  }
+                  largest = std::max (largest, signals::largestDifference (outA, outB));
+              }
+              return largest;
+          }, 0.0, 0.0 },
+    };
+
+    expectMeasured (cases);
+}
+
+// Phase inversion also reaches listen mode: the snare listening to its cut band with the
+// phase switch on gives exactly the negative of the same with it off.
+TEST (ChannelStripBehaviour, PhaseInversionIsHeardInListenMode)
+{
+    for (const int band : { -1, 0 })
+    {
+        juce::AudioBuffer<float> outputs[2];
+        for (const float phase : { 0.0f, 1.0f })
+        {
+            Rig rig;
+            rig.set ("snare_phaseInvert", phase);
+            auto strip = rig.makeStrip (snare);
+            strip->applyReportValues (defaultSection (snare));
+            strip->listenBand = band;
+            auto buffer = signals::makeBuffer (2, 8192);
+            signals::drumHits (buffer, 44100.0, 2000);
+            run (*strip, buffer, 512);
+            outputs[phase > 0.5f ? 1 : 0] = buffer;
+        }
+        ASSERT_GT (signals::peak (outputs[0], 0), 0.01) << band;
+        outputs[1].addFrom (0, 0, outputs[0], 0, 0, 8192);
+        outputs[1].addFrom (1, 0, outputs[0], 1, 0, 8192);
+        EXPECT_EQ (signals::peak (outputs[1], 0), 0.0) << "listen band " << band;
+        EXPECT_EQ (signals::peak (outputs[1], 1), 0.0) << "listen band " << band;
+    }
 }

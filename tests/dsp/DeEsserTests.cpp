@@ -8,15 +8,6 @@
 
 namespace
 {
-double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    double result = 0.0;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            result = std::max (result, (double) std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return result;
-}
-
 void runInBlocks (DeEsser& deEsser, juce::AudioBuffer<float>& buffer, int blockSize)
 {
     signals::processInBlocks (buffer, blockSize, [&] (juce::AudioBuffer<float>& block) { deEsser.process (block); });
@@ -47,7 +38,7 @@ TEST (DeEsser, BandsAddBackToTheInputWhileBelowThreshold)
         input.makeCopyOf (buffer);
         runInBlocks (deEsser, buffer, 512);
 
-        EXPECT_LT (largestDifference (buffer, input), 1.0e-6) << c.frequency << " at " << c.fs;
+        EXPECT_LT (signals::largestDifference (buffer, input), 1.0e-6) << c.frequency << " at " << c.fs;
         EXPECT_EQ (deEsser.gainReductionDb.load(), 0.0f);
     }
 }
@@ -135,7 +126,7 @@ TEST (DeEsser, SplitFollowsTheRateItIsPreparedFor)
         signals::noise (outputs[k], 0.9f, 21);
         runInBlocks (*stages[k], outputs[k], 512);
     }
-    EXPECT_EQ (largestDifference (outputs[0], outputs[1]), 0.0);
+    EXPECT_EQ (signals::largestDifference (outputs[0], outputs[1]), 0.0);
     EXPECT_GT (setEarly.gainReductionDb.load(), 1.0f);
 }
 

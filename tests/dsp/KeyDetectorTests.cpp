@@ -214,13 +214,13 @@ TEST (KeyDetectorFrames, BandEdgesAreInclusive)
     // At 40960 Hz bin 8 is exactly 40 Hz and bin 400 exactly 2000 Hz. A sine on a bin
     // centre lands, through the Hann window, on that bin (N/4) and its two neighbours (N/8).
     constexpr double rate = 40960.0;
-    const auto weight = [] (double f) { return std::exp (-0.5 * std::pow ((std::log2 (f / 100.0) - 1.6) / 1.5, 2.0)); };
-
+    // The bin weight is a Gaussian over log frequency centred near 303 Hz, 1.5 octaves wide:
+    // 0.149979 at 40 Hz, 0.193582 at 1995 Hz and 0.192739 at 2000 Hz.
     const struct { double frequency; int pitchClass; double expected; } cases[] = {
         // 40 Hz is D#; its lower neighbour (35 Hz) is out of the band, its upper one (45 Hz) is F#.
-        { 40.0, 3, weight (40.0) * frame / 4 },
+        { 40.0, 3, 0.149979 * frame / 4 },
         // 2000 Hz and 1995 Hz are both B; 2005 Hz is out of the band.
-        { 2000.0, 11, weight (2000.0) * frame / 4 + weight (1995.0) * frame / 8 },
+        { 2000.0, 11, 0.192739 * frame / 4 + 0.193582 * frame / 8 },
     };
     for (const auto& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "dsp/PeakLimiter.h"
 
 #include "support/AllocationGuard.h"
+#include "support/MeasuredCases.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -495,36 +497,222 @@ TEST (MasterBusProcessor, ProcessingAllocatesNothing)
 
 // Equaliser points, report settings and solo change on another thread while blocks run;
 // that thread is the only one touching the points' fields, the audio side only adopts the
-// published copies. Meant for the ThreadSanitizer build too.
+// published copies. When both stop, the last settings published are the ones in force: the
+// master then sounds like one given those settings directly. Meant for the ThreadSanitizer
+// build too.
 TEST (MasterBusProcessor, SettingsChangeWhileProcessing)
 {
+    const auto report = defaultMasterSection();
+    auto altered = report;
+    altered["crossover1"] = "60";
+    altered["crossover2"] = "3000";
+    auto last = report;
+    last["lowcut"] = "80";
+    last["crossover1"] = "250";
+    last["crossover2"] = "1200";
+    last["crossover3"] = "9000";
+    const int lastSolo = 1;
+
+    const auto publishFlatPoints = [] (MasterBusProcessor& m)
+    {
+        m.eqFrequencyHz = { 300.0f, 3000.0f, 9000.0f };
+        m.eqGainDb = { 0.0f, 0.0f, 0.0f };
+        m.publishEqPoints();
+    };
+
     MasterFixture fixture;
     auto& master = fixture.master;
-    std::atomic<bool> stop { false };
-    const auto report = defaultMasterSection();
+    std::atomic<bool> writerDone { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> nonFinite { 0 };
+    std::atomic<bool> aboveCeiling { false };
 
-    std::thread writer ([&] {
-        for (int i = 0; ! stop.load(); ++i)
+    std::thread audio ([&] {
+        auto buffer = signals::makeBuffer (2, blockSize);
+        for (uint32_t seed = 1; ! writerDone.load(); ++seed)
         {
-            for (size_t k = 0; k < 3; ++k)
-            {
-                master.eqFrequencyHz[k] = 100.0f + 1000.0f * (float) ((i + (int) k) % 20);
-                master.eqGainDb[k] = (float) ((i + (int) k) % 13) - 6.0f;
-            }
-            master.publishEqPoints();
-            master.soloBand.store (i % 5 - 1);
-            if (i % 8 == 0)
-                master.applyReportValues (report);
-            std::this_thread::yield();
+            signals::noise (buffer, 0.5f, seed);
+            master.process (buffer);
+            nonFinite += signals::countNonFinite (buffer);
+            if (signals::peak (buffer, 0) > ceilingGain * (1.0 + 1.0e-6))
+                aboveCeiling = true;
+            ++blocks;
         }
     });
 
-    auto buffer = signals::makeBuffer (2, 300 * blockSize);
-    signals::noise (buffer, 0.5f, 2);
-    fixture.run (buffer);
-    stop.store (true);
-    writer.join();
+    while (blocks.load() == 0)
+        std::this_thread::yield();
 
-    EXPECT_EQ (signals::countNonFinite (buffer), 0);
-    EXPECT_LE (signals::peak (buffer, 0), ceilingGain * (1.0 + 1.0e-6));
+    for (int i = 0; i < 3000; ++i)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            master.eqFrequencyHz[k] = 100.0f + 1000.0f * (float) ((i + (int) k) % 20);
+            master.eqGainDb[k] = (float) ((i + (int) k) % 13) - 6.0f;
+        }
+        master.publishEqPoints();
+        master.soloBand.store (i % 5 - 1);
+        if (i % 8 == 0)
+            master.applyReportValues ((i / 8) % 2 == 0 ? report : altered);
+        std::this_thread::yield();
+    }
+    publishFlatPoints (master);
+    master.soloBand.store (lastSolo);
+    master.applyReportValues (last);
+    writerDone = true;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), 1);
+    EXPECT_EQ (nonFinite.load(), 0);
+    EXPECT_FALSE (aboveCeiling.load());
+
+    // The same noise through the master and through masters set up directly, one with the
+    // last settings and one with a report it saw earlier; the states converge within a second.
+    const auto render = [] (MasterFixture& f)
+    {
+        auto out = signals::makeBuffer (2, 2 * (int) fs);
+        signals::noise (out, 0.3f, 7);
+        f.run (out);
+        return out;
+    };
+    const auto difference = [] (const auto& a, const auto& b) { return signals::largestDifference (a, b, a.getNumSamples() / 2); };
+
+    const auto afterThreads = render (fixture);
+    MasterFixture expected, stale;
+    for (auto* f : { &expected, &stale })
+    {
+        publishFlatPoints (f->master);
+        f->master.soloBand.store (lastSolo);
+    }
+    expected.master.applyReportValues (last);
+    stale.master.applyReportValues (altered);
+
+    const auto inForce = render (expected);
+    EXPECT_LT (difference (afterThreads, inForce), 1.0e-4);
+    EXPECT_GT (difference (render (stale), inForce), 1.0e-2) << "the check cannot tell the settings apart";
+}
+
+namespace
+{
+// The master's output for a signal, with the fixture set up by the caller.
+juce::AudioBuffer<float> masterOutput (MasterFixture& fixture, const std::function<void (juce::AudioBuffer<float>&)>& fill,
+                                       int samples = (int) fs)
+{
+    auto buffer = signals::makeBuffer (2, samples);
+    fill (buffer);
+    fixture.run (buffer);
+    return buffer;
+}
+
+// The middle of band 2 of the default report (between crossovers 1 and 2).
+double bandTwoCentreHz()
+{
+    const auto values = defaultMasterSection();
+    return std::sqrt (floatValueOr (values, "crossover1", 0.0f) * floatValueOr (values, "crossover2", 0.0f));
+}
+
+// Output for band 2's saturation knob at a raw value (values between the knob's steps too).
+juce::AudioBuffer<float> withBandTwoSaturation (float value)
+{
+    MasterFixture fixture;
+    fixture.processor.parameters.getRawParameterValue ("master_band2_sat")->store (value);
+    return masterOutput (fixture, [] (auto& b) { signals::sine (b, bandTwoCentreHz(), fs, 0.5f); }, 8192);
+}
+
+// Gain change (dB) at a frequency when a parameter moves from its default to value.
+double parameterEffectDb (const char* id, float value, double frequencyHz, float amplitude, int solo = -1)
+{
+    double gains[2] {};
+    for (const bool set : { false, true })
+    {
+        MasterFixture fixture;
+        fixture.master.soloBand.store (solo);
+        if (set)
+            fixture.setParameter (id, value);
+        gains[set ? 1 : 0] = measuredGainDb (fixture, frequencyHz, amplitude);
+    }
+    return gains[1] - gains[0];
+}
+
+// 1 when one block of the given length leaves a spectrum frame for the display, else 0.
+double frameFromOneBlock (int samples)
+{
+    MasterFixture fixture;
+    fixture.master.prepare ({ fs, 4096, 2 });
+    auto block = signals::makeBuffer (2, samples);
+    signals::sine (block, 1000.0, fs, 0.5f);
+    fixture.master.process (block);
+    return fixture.master.analyser.spectrumReady.load() ? 1.0 : 0.0;
+}
+
+juce::AudioBuffer<float> withCrossoverThree (const char* hz)
+{
+    MasterFixture fixture;
+    auto values = defaultMasterSection();
+    values["crossover3"] = hz;
+    fixture.master.applyReportValues (values);
+    return masterOutput (fixture, [] (auto& b) { signals::noise (b, 0.3f, 5); }, 16384);
+}
+} // namespace
+
+// Behaviours of the master, each measured on the audio that comes out.
+TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
+{
+    const MeasuredCase cases[] = {
+        // Saturation runs above 0.05; its wet share is the value / 3, so the change it makes
+        // doubles when the value doubles.
+        { "saturation 0.05 leaves the band dry", [] { return signals::largestDifference (withBandTwoSaturation (0.05f), withBandTwoSaturation (0.0f)); }, 0.0, 0.0 },
+        { "saturation 0.12 / 0.06", []
+          {
+              const auto dry = withBandTwoSaturation (0.0f);
+              const double small = signals::largestDifference (withBandTwoSaturation (0.06f), dry);
+              return small > 1.0e-4 ? signals::largestDifference (withBandTwoSaturation (0.12f), dry) / small : 0.0;
+          }, 2.0, 0.01 },
+
+        // A band's level, heard with the band soloed.
+        { "band 2 level +3 dB", [] { return parameterEffectDb ("master_band2_level", 3.0f, bandTwoCentreHz(), 0.25f, 1); }, 3.0, 0.01 },
+        { "band 2 level -3 dB", [] { return parameterEffectDb ("master_band2_level", -3.0f, bandTwoCentreHz(), 0.25f, 1); }, -3.0, 0.01 },
+
+        // The output gain comes before the limiter: a -30 dB sine is lifted by the full gain
+        // (x15.85 at +24 dB, to about -6 dBFS, still below the ceiling).
+        { "output gain +24 dB", [] { return parameterEffectDb ("master_outputGain", 24.0f, 1000.0, 0.0316f); }, 24.0, 0.01 },
+        { "output gain +6 dB", [] { return parameterEffectDb ("master_outputGain", 6.0f, 1000.0, 0.0316f); }, 6.0, 0.01 },
+
+        // A crossover above 0.49 fs is used at 0.49 fs (21609 Hz at 44.1 kHz) and kept as written.
+        { "crossover 30000 Hz runs as 21609 Hz", [] { return signals::largestDifference (withCrossoverThree ("30000"), withCrossoverThree ("21609")); }, 0.0, 0.0 },
+        { "crossover 20000 Hz differs from 21609 Hz", [] { return signals::largestDifference (withCrossoverThree ("20000"), withCrossoverThree ("21609")) > 1.0e-4 ? 1.0 : 0.0; }, 1.0, 0.0 },
+        { "crossover 30000 Hz is kept", []
+          {
+              MasterFixture fixture;
+              auto values = defaultMasterSection();
+              values["crossover3"] = "30000";
+              fixture.master.applyReportValues (values);
+              return (double) fixture.master.getReportSettings().crossoverHz[2];
+          }, 30000.0, 0.0 },
+
+        // One block of 4096 samples holds a whole analyser frame; 4095 do not.
+        { "frame from one block of 4096", [] { return frameFromOneBlock (4096); }, 1.0, 0.0 },
+        { "no frame from one block of 4095", [] { return frameFromOneBlock (4095); }, 0.0, 0.0 },
+
+        // Preparation keeps the loudness pre-filter's state: after a loud tone and a new
+        // prepare, silence still rings out of the filters onto the meter, where a master
+        // prepared from new reads the floor.
+        { "loudness filters ring on after prepare", []
+          {
+              double readings[2] {};
+              for (const bool played : { false, true })
+              {
+                  MasterFixture fixture;
+                  if (played)
+                      masterOutput (fixture, [] (auto& b) { signals::sine (b, 50.0, fs, 0.8f); }, 4410 + 37);
+                  fixture.master.prepare ({ fs, (juce::uint32) blockSize, 2 });
+                  auto silence = signals::makeBuffer (2, 64);
+                  fixture.master.process (silence);
+                  readings[played ? 1 : 0] = fixture.master.shortTermLoudness.load();
+              }
+              return readings[0] == MasterBusProcessor::loudnessFloor && readings[1] > MasterBusProcessor::loudnessFloor ? 1.0 : 0.0;
+          }, 1.0, 0.0 },
+    };
+
+    expectMeasured (cases);
 }

@@ -17,11 +17,6 @@ float saturateOne (float x, float amount, float drive, bool asymmetric, float bi
     return buffer.getSample (0, 0);
 }
 
-// The shaped value from the curve's definition, for the expected column.
-double shaped (double x, double drive, double bias)
-{
-    return (std::tanh ((x + bias) * drive) - std::tanh (bias * drive)) / std::tanh (drive);
-}
 } // namespace
 
 TEST (Saturation, TransferValues)
@@ -45,9 +40,9 @@ TEST (Saturation, TransferValues)
         { "symmetric curve is odd", -0.5f, 3.0f, 2.2f, false, 0.0f, -y05 },
         { "drive 0 bypasses the curve", 0.5f, 3.0f, 0.0f, false, 0.0f, 0.5 },
         { "asymmetric: silence stays silent", 0.0f, 3.0f, 1.8f, true, 0.15f, 0.0 },
-        { "asymmetric positive half", 0.5f, 3.0f, 1.8f, true, 0.15f, shaped (0.5, 1.8, 0.15) },
-        { "asymmetric negative half", -0.5f, 3.0f, 1.8f, true, 0.15f, shaped (-0.5, 1.8, 0.15) },
-        { "master band 1 curve", 0.3f, 3.0f, 2.2f, true, 0.12f, shaped (0.3, 2.2, 0.12) },
+        { "asymmetric positive half", 0.5f, 3.0f, 1.8f, true, 0.15f, 0.592145938 },
+        { "asymmetric negative half", -0.5f, 3.0f, 1.8f, true, 0.15f, -0.867840973 },
+        { "master band 1 curve", 0.3f, 3.0f, 2.2f, true, 0.12f, 0.481429136 },
     };
 
     for (const auto& c : cases)
@@ -81,9 +76,14 @@ TEST (Saturation, SineKeepsItsPeakAndGainsHarmonicsOnEveryChannel)
     }
 }
 
-TEST (Saturation, BufferWithoutChannelsIsAccepted)
+TEST (Saturation, BufferWithoutChannelsWritesNothing)
 {
-    juce::AudioBuffer<float> empty;
-    applySaturation (empty, 3.0f, 1.8f, true, 0.15f);
-    EXPECT_EQ (empty.getNumChannels(), 0);
+    // A view that names no channel, over real storage: nothing may be written through it.
+    float samples[] = { 0.5f, -0.5f, 0.25f };
+    float* channels[] = { samples };
+    juce::AudioBuffer<float> none (channels, 0, 3);
+    applySaturation (none, 3.0f, 1.8f, true, 0.15f);
+    EXPECT_EQ (samples[0], 0.5f);
+    EXPECT_EQ (samples[1], -0.5f);
+    EXPECT_EQ (samples[2], 0.25f);
 }

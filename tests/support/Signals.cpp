@@ -130,6 +130,16 @@ int firstNonZero (const juce::AudioBuffer<float>& buffer, int channel, float thr
     return -1;
 }
 
+double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start)
+{
+    jassert (a.getNumChannels() == b.getNumChannels() && a.getNumSamples() == b.getNumSamples());
+    double largest = 0.0;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = juce::jmax (0, start); i < a.getNumSamples(); ++i)
+            largest = std::max (largest, (double) std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
 int countNonFinite (const juce::AudioBuffer<float>& buffer)
 {
     int count = 0;

@@ -35,6 +35,9 @@ double levelAtFrequencyDb (const juce::AudioBuffer<float>& buffer, int channel, 
 // First sample index whose magnitude exceeds threshold, or -1.
 int firstNonZero (const juce::AudioBuffer<float>& buffer, int channel, float threshold = 0.0f);
 
+// Largest |a - b| over all channels of two buffers of the same shape, from sample start on.
+double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start = 0);
+
 // Count of NaN, infinite or subnormal samples over all channels.
 int countNonFinite (const juce::AudioBuffer<float>& buffer);
 int countSubnormal (const juce::AudioBuffer<float>& buffer);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,13 @@ namespace
         const char* parameterId;
     };
 
+    // Plain constant data, so this long table costs the compiler nothing to initialise.
+    constexpr int maxKnobs = 9;
+
     struct StripCase
     {
         const char* key;
-        std::vector<KnobRow> knobs;
+        KnobRow knobs[maxKnobs];        // left to right, ended by an empty caption
         const char* switchText;         // nullptr: no Phase or Stability button
         const char* switchParameter;
         bool cutListen;
@@ -30,75 +34,79 @@ namespace
         bool deEsserMeter;
     };
 
-    const std::vector<StripCase>& stripCases()
+    constexpr StripCase stripCases[] {
+        { "vocal",
+          { { "Comp", "comp", "vocal_threshold" }, { "DeEsser", "deesser", "vocal_deesserAmount" },
+            { "Cut", "cut", "vocal_cutGain" }, { "Character", "character", "vocal_boost1Gain" },
+            { "Character", "character", "vocal_boost2Gain" }, { "Character", "character", "vocal_boost3Gain" },
+            { "Air", "air", "vocal_airAmount" }, { "Delay", "delay", "vocal_delayLevel" },
+            { "Room", "room", "vocal_roomLevel" } },
+          "Stability", "vocal_stabilityOn", true, 3, true },
+        { "backingVocalBus",
+          { { "Comp", "comp", "backingVocalBus_threshold" }, { "DeEsser", "deesser", "backingVocalBus_deesserAmount" },
+            { "Air", "air", "backingVocalBus_airAmount" }, { "Room", "room", "backingVocalBus_roomLevel" } },
+          "Stability", "backingVocalBus_stabilityOn", false, 0, true },
+        { "bass",
+          { { "Comp", "comp", "bass_threshold" }, { "Cut", "cut", "bass_cutGain" },
+            { "Character", "character", "bass_boost1Gain" }, { "Character", "character", "bass_boost2Gain" },
+            { "Tube", "tube", "bass_tubeAmount" }, { "Pocket", "level", "bass_pocket" } },
+          "Phase", "bass_phaseInvert", true, 2, false },
+        { "instrumentBus",
+          { { "Comp", "comp", "instrumentBus_threshold" }, { "Cut", "cut", "instrumentBus_cutGain" },
+            { "Character", "character", "instrumentBus_boostGain" }, { "Room", "room", "instrumentBus_roomLevel" } },
+          nullptr, nullptr, true, 1, false },
+        { "melodyBus",
+          { { "Comp", "comp", "melodyBus_threshold" }, { "Character", "character", "melodyBus_boost1Gain" },
+            { "Character", "character", "melodyBus_boost2Gain" }, { "Ping-Pong", "delay", "melodyBus_delayLevel" },
+            { "Room", "room", "melodyBus_roomLevel" } },
+          nullptr, nullptr, false, 2, false },
+        { "drumBus",
+          { { "Comp", "comp", "drumBus_threshold" }, { "Air", "air", "drumBus_airAmount" },
+            { "Room", "room", "drumBus_roomLevel" } },
+          nullptr, nullptr, false, 0, false },
+        { "kick",
+          { { "Comp", "comp", "kick_threshold" }, { "Cut", "cut", "kick_cutGain" },
+            { "Character", "character", "kick_boost1Gain" }, { "Character", "character", "kick_boost2Gain" },
+            { "Sub", "sub", "kick_subAmount" } },
+          nullptr, nullptr, true, 2, false },
+        { "snare",
+          { { "Comp", "comp", "snare_threshold" }, { "Cut", "cut", "snare_cutGain" },
+            { "Character", "character", "snare_boost1Gain" }, { "Character", "character", "snare_boost2Gain" },
+            { "Character", "character", "snare_boost3Gain" }, { "Snap", "snap", "snare_snapAmount" },
+            { "Layer", "level", "snare_layerLevel" } },
+          "Phase", "snare_phaseInvert", true, 3, false },
+        { "hihat",
+          { { "Comp", "comp", "hihat_threshold" }, { "Cut", "cut", "hihat_cutGain" },
+            { "Character", "character", "hihat_boostGain" } },
+          nullptr, nullptr, true, 1, false },
+        { "tom1",
+          { { "Comp", "comp", "tom1_threshold" }, { "Cut", "cut", "tom1_cutGain" },
+            { "Character", "character", "tom1_boost1Gain" }, { "Character", "character", "tom1_boost2Gain" } },
+          nullptr, nullptr, true, 2, false },
+        { "tom2",
+          { { "Comp", "comp", "tom2_threshold" }, { "Cut", "cut", "tom2_cutGain" },
+            { "Character", "character", "tom2_boost1Gain" }, { "Character", "character", "tom2_boost2Gain" } },
+          nullptr, nullptr, true, 2, false },
+        { "tom3",
+          { { "Comp", "comp", "tom3_threshold" }, { "Cut", "cut", "tom3_cutGain" },
+            { "Character", "character", "tom3_boost1Gain" }, { "Character", "character", "tom3_boost2Gain" } },
+          nullptr, nullptr, true, 2, false },
+        { "tom4",
+          { { "Comp", "comp", "tom4_threshold" }, { "Cut", "cut", "tom4_cutGain" },
+            { "Character", "character", "tom4_boost1Gain" }, { "Character", "character", "tom4_boost2Gain" } },
+          nullptr, nullptr, true, 2, false },
+        { "overhead",
+          { { "Comp", "comp", "overhead_threshold" }, { "Cut", "cut", "overhead_cutGain" },
+            { "Character", "character", "overhead_boost1Gain" }, { "Character", "character", "overhead_boost2Gain" } },
+          "Phase", "overhead_phaseInvert", true, 2, false },
+    };
+
+    size_t countKnobs (const StripCase& c)
     {
-        static const std::vector<StripCase> cases {
-            { "vocal",
-              { { "Comp", "comp", "vocal_threshold" }, { "DeEsser", "deesser", "vocal_deesserAmount" },
-                { "Cut", "cut", "vocal_cutGain" }, { "Character", "character", "vocal_boost1Gain" },
-                { "Character", "character", "vocal_boost2Gain" }, { "Character", "character", "vocal_boost3Gain" },
-                { "Air", "air", "vocal_airAmount" }, { "Delay", "delay", "vocal_delayLevel" },
-                { "Room", "room", "vocal_roomLevel" } },
-              "Stability", "vocal_stabilityOn", true, 3, true },
-            { "backingVocalBus",
-              { { "Comp", "comp", "backingVocalBus_threshold" }, { "DeEsser", "deesser", "backingVocalBus_deesserAmount" },
-                { "Air", "air", "backingVocalBus_airAmount" }, { "Room", "room", "backingVocalBus_roomLevel" } },
-              "Stability", "backingVocalBus_stabilityOn", false, 0, true },
-            { "bass",
-              { { "Comp", "comp", "bass_threshold" }, { "Cut", "cut", "bass_cutGain" },
-                { "Character", "character", "bass_boost1Gain" }, { "Character", "character", "bass_boost2Gain" },
-                { "Tube", "tube", "bass_tubeAmount" }, { "Pocket", "level", "bass_pocket" } },
-              "Phase", "bass_phaseInvert", true, 2, false },
-            { "instrumentBus",
-              { { "Comp", "comp", "instrumentBus_threshold" }, { "Cut", "cut", "instrumentBus_cutGain" },
-                { "Character", "character", "instrumentBus_boostGain" }, { "Room", "room", "instrumentBus_roomLevel" } },
-              nullptr, nullptr, true, 1, false },
-            { "melodyBus",
-              { { "Comp", "comp", "melodyBus_threshold" }, { "Character", "character", "melodyBus_boost1Gain" },
-                { "Character", "character", "melodyBus_boost2Gain" }, { "Ping-Pong", "delay", "melodyBus_delayLevel" },
-                { "Room", "room", "melodyBus_roomLevel" } },
-              nullptr, nullptr, false, 2, false },
-            { "drumBus",
-              { { "Comp", "comp", "drumBus_threshold" }, { "Air", "air", "drumBus_airAmount" },
-                { "Room", "room", "drumBus_roomLevel" } },
-              nullptr, nullptr, false, 0, false },
-            { "kick",
-              { { "Comp", "comp", "kick_threshold" }, { "Cut", "cut", "kick_cutGain" },
-                { "Character", "character", "kick_boost1Gain" }, { "Character", "character", "kick_boost2Gain" },
-                { "Sub", "sub", "kick_subAmount" } },
-              nullptr, nullptr, true, 2, false },
-            { "snare",
-              { { "Comp", "comp", "snare_threshold" }, { "Cut", "cut", "snare_cutGain" },
-                { "Character", "character", "snare_boost1Gain" }, { "Character", "character", "snare_boost2Gain" },
-                { "Character", "character", "snare_boost3Gain" }, { "Snap", "snap", "snare_snapAmount" },
-                { "Layer", "level", "snare_layerLevel" } },
-              "Phase", "snare_phaseInvert", true, 3, false },
-            { "hihat",
-              { { "Comp", "comp", "hihat_threshold" }, { "Cut", "cut", "hihat_cutGain" },
-                { "Character", "character", "hihat_boostGain" } },
-              nullptr, nullptr, true, 1, false },
-            { "tom1",
-              { { "Comp", "comp", "tom1_threshold" }, { "Cut", "cut", "tom1_cutGain" },
-                { "Character", "character", "tom1_boost1Gain" }, { "Character", "character", "tom1_boost2Gain" } },
-              nullptr, nullptr, true, 2, false },
-            { "tom2",
-              { { "Comp", "comp", "tom2_threshold" }, { "Cut", "cut", "tom2_cutGain" },
-                { "Character", "character", "tom2_boost1Gain" }, { "Character", "character", "tom2_boost2Gain" } },
-              nullptr, nullptr, true, 2, false },
-            { "tom3",
-              { { "Comp", "comp", "tom3_threshold" }, { "Cut", "cut", "tom3_cutGain" },
-                { "Character", "character", "tom3_boost1Gain" }, { "Character", "character", "tom3_boost2Gain" } },
-              nullptr, nullptr, true, 2, false },
-            { "tom4",
-              { { "Comp", "comp", "tom4_threshold" }, { "Cut", "cut", "tom4_cutGain" },
-                { "Character", "character", "tom4_boost1Gain" }, { "Character", "character", "tom4_boost2Gain" } },
-              nullptr, nullptr, true, 2, false },
-            { "overhead",
-              { { "Comp", "comp", "overhead_threshold" }, { "Cut", "cut", "overhead_cutGain" },
-                { "Character", "character", "overhead_boost1Gain" }, { "Character", "character", "overhead_boost2Gain" } },
-              "Phase", "overhead_phaseInvert", true, 2, false },
-        };
-        return cases;
+        size_t n = 0;
+        while (n < (size_t) maxKnobs && c.knobs[n].caption != nullptr)
+            ++n;
+        return n;
     }
 
     int stripIndexOf (const QuillonPluginAudioProcessor& processor, const juce::String& key)
@@ -140,16 +148,16 @@ namespace
 TEST (ChannelStripControls, EveryKindHasItsKnobsCaptionsButtonsAndTwoWayAttachments)
 {
     QuillonPluginAudioProcessor processor;
-    ASSERT_EQ (stripCases().size(), processor.channelDescriptors.size());
+    ASSERT_EQ (std::size (stripCases), processor.channelDescriptors.size());
 
-    for (const auto& expected : stripCases())
+    for (const auto& expected : stripCases)
     {
         SCOPED_TRACE (expected.key);
         auto panel = makePanel (processor, expected.key);
         panel->setSize (1000, 200);
 
         const auto& knobs = panel->getKnobs();
-        ASSERT_EQ (knobs.size(), expected.knobs.size());
+        ASSERT_EQ (knobs.size(), countKnobs (expected));
         for (size_t i = 0; i < knobs.size(); ++i)
         {
             const auto& row = expected.knobs[i];

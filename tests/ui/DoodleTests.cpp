@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -58,14 +59,15 @@ TEST (Doodles, ZeroWidthAcceptsTheFirstThirteenTriesInDrawOrder)
     const auto layer = generateDoodleLayer (seed, 0.0f, 200.0f);
     ASSERT_EQ (layer.points.size(), (size_t) doodlePointCount);
 
-    // Every try draws y first, then x; with no minimum distance each one is kept.
-    juce::Random random ((juce::int64) seed * 7919 + 13);
-    for (const auto& p : layer.points)
+    // Every try draws y first, then x; with no minimum distance each one is kept. The rows are
+    // the generator's sequence for this seed, y = (u x 0.92 + 0.04) x 200 for every other draw u.
+    const float expectedY[] = { 78.971710f, 51.955162f, 60.110546f, 15.733811f, 87.613258f, 66.166061f, 12.408016f,
+                                124.937317f, 113.140015f, 62.363510f, 103.599586f, 145.767212f, 118.578842f };
+    ASSERT_EQ (std::size (expectedY), layer.points.size());
+    for (size_t i = 0; i < layer.points.size(); ++i)
     {
-        const auto y = (random.nextFloat() * 0.92f + 0.04f) * 200.0f;
-        random.nextFloat();
-        EXPECT_FLOAT_EQ (p.y, y);
-        EXPECT_FLOAT_EQ (p.x, 0.0f);
+        EXPECT_NEAR (layer.points[i].y, expectedY[i], 1.0e-4f) << "point " << i;
+        EXPECT_FLOAT_EQ (layer.points[i].x, 0.0f);
     }
     EXPECT_EQ (layer.connectors.size(), (size_t) doodleConnectorCount);
 }

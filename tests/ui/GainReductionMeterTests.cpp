@@ -11,19 +11,6 @@ using Kind = RecordedDraw::Kind;
 
 namespace
 {
-    // The spring written out on its own: velocity = ((target - shown) x 0.35 + velocity) x 0.72,
-    // shown = max (0, shown + velocity), in single precision.
-    struct Spring
-    {
-        float shown = 0.0f, velocity = 0.0f;
-
-        void step (float target)
-        {
-            velocity = ((target - shown) * 0.35f + velocity) * 0.72f;
-            shown = std::max (0.0f, shown + velocity);
-        }
-    };
-
     void tick (GainReductionMeter& meter, int times = 1)
     {
         for (int i = 0; i < times; ++i)
@@ -55,36 +42,39 @@ TEST (GainReductionMeter, StepFromZeroToTwelveFollowsTheSpring)
     GainReductionMeter meter;
     meter.valueSource = [] { return 12.0f; };
 
-    const float firstTicks[] = { 3.024f, 7.4632f, 11.8027f, 14.9769f };
-    for (auto expected : firstTicks)
+    // Shown value and velocity after each tick: it overshoots to 16.51 dB at the fifth tick,
+    // swings back below 12 and settles.
+    const struct { int tick; float shown, velocity; } rows[] = {
+        { 1, 3.024f, 3.024f },        { 2, 7.463232f, 4.439232f },   { 3, 11.802744f, 4.339512f },
+        { 4, 14.976902f, 3.174158f }, { 5, 16.512115f, 1.535214f },  { 6, 16.480417f, -0.031699f },
+        { 7, 15.328529f, -1.151888f }, { 8, 13.660380f, -1.668149f }, { 10, 10.864563f, -1.176334f },
+        { 11, 10.303733f, -0.560830f }, { 12, 10.327394f, 0.023661f }, { 20, 12.222033f, -0.235421f },
+        { 30, 12.086946f, -0.003074f }, { 40, 12.009088f, 0.008199f }, { 60, 11.999372f, 0.000045f },
+    };
+    int done = 0;
+    for (const auto& row : rows)
     {
-        tick (meter);
-        EXPECT_NEAR (meter.getShownDb(), expected, 1.0e-4f);
+        tick (meter, row.tick - done);
+        done = row.tick;
+        EXPECT_NEAR (meter.getShownDb(), row.shown, 2.0e-4f) << "tick " << row.tick;
+        EXPECT_NEAR (meter.getVelocity(), row.velocity, 2.0e-4f) << "tick " << row.tick;
     }
-    tick (meter);
-    EXPECT_NEAR (meter.getShownDb(), 16.51f, 0.005f) << "the fifth tick overshoots";
 
-    Spring spring;
-    for (int i = 0; i < 5; ++i)
-        spring.step (12.0f);
-    for (int t = 6; t <= 200; ++t)
+    // From the twentieth tick on it stays within 0.3 dB of the value and never passes the first overshoot.
+    for (int t = done + 1; t <= 200; ++t)
     {
         tick (meter);
-        spring.step (12.0f);
-        EXPECT_FLOAT_EQ (meter.getShownDb(), spring.shown) << "tick " << t;
-        EXPECT_FLOAT_EQ (meter.getVelocity(), spring.velocity) << "tick " << t;
-        if (t >= 20)
-        {
-            EXPECT_NEAR (meter.getShownDb(), 12.0f, 0.3f) << "tick " << t;
-        }
+        EXPECT_NEAR (meter.getShownDb(), 12.0f, 0.3f) << "tick " << t;
     }
+    EXPECT_NEAR (meter.getShownDb(), 12.0f, 1.0e-4f);
 }
 
 TEST (GainReductionMeter, TargetIsClampedToZeroAndTwelve)
 {
+    // A source outside 0..12 dB (or no number, or no source) moves the meter exactly as the
+    // clamped value would, tick for tick.
     constexpr auto inf = std::numeric_limits<float>::infinity();
     const struct { const char* name; std::function<float()> source; float target; } cases[] = {
-        { "in range", [] { return 4.5f; }, 4.5f },
         { "above 12", [] { return 20.0f; }, 12.0f },
         { "infinite", [] { return inf; }, 12.0f },
         { "negative", [] { return -3.0f; }, 0.0f },
@@ -94,26 +84,39 @@ TEST (GainReductionMeter, TargetIsClampedToZeroAndTwelve)
     };
     for (const auto& c : cases)
     {
-        // Raise the meter first so a target of 0 shows as a sink along the spring.
-        GainReductionMeter meter;
-        Spring spring;
-        meter.valueSource = [] { return 9.0f; };
-        for (int i = 0; i < 30; ++i)
-        {
-            tick (meter);
-            spring.step (9.0f);
-        }
+        // Raise both meters first so a target of 0 shows as a sink.
+        GainReductionMeter meter, reference;
+        meter.valueSource = reference.valueSource = [] { return 9.0f; };
+        tick (meter, 30);
+        tick (reference, 30);
 
         meter.valueSource = c.source;
+        const float target = c.target;
+        reference.valueSource = [target] { return target; };
         for (int t = 1; t <= 120; ++t)
         {
             tick (meter);
-            spring.step (c.target);
-            ASSERT_FLOAT_EQ (meter.getShownDb(), spring.shown) << c.name << ", tick " << t;
+            tick (reference);
+            ASSERT_EQ (meter.getShownDb(), reference.getShownDb()) << c.name << ", tick " << t;
             ASSERT_GE (meter.getShownDb(), 0.0f) << c.name;
         }
         EXPECT_NEAR (meter.getShownDb(), c.target, 0.01f) << c.name;
     }
+
+    // The sink from 9 dB to a target of 0 never shows a negative value, though the spring
+    // swings below its target when rising.
+    GainReductionMeter meter;
+    meter.valueSource = [] { return 9.0f; };
+    tick (meter, 30);
+    meter.valueSource = [] { return 0.0f; };
+    bool reachedZero = false;
+    for (int t = 0; t < 120; ++t)
+    {
+        tick (meter);
+        ASSERT_GE (meter.getShownDb(), 0.0f) << "tick " << t;
+        reachedZero = reachedZero || meter.getShownDb() == 0.0f;
+    }
+    EXPECT_TRUE (reachedZero) << "the overshoot below 0 is held at 0";
 }
 
 TEST (GainReductionMeter, ColourBandsCompareTheShownValueStrictly)

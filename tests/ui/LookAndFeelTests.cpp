@@ -113,7 +113,7 @@ TEST (LookAndFeel, CtaButtonFaceAndShadowMoveTogetherWhenPressed)
         ASSERT_EQ (fills.size(), 3u);
         EXPECT_EQ (fills[0].colour, juce::Colours::black);
         expectRect (fills[0].bounds, c.shadow);
-        EXPECT_EQ (fills[1].colour, c.down ? yellow.darker (0.15f) : yellow);
+        EXPECT_EQ (fills[1].colour, juce::Colour (c.down ? 0xffddae20 : 0xffffc925)); // pressed: 15 % darker
         expectRect (fills[1].bounds, c.face);
         EXPECT_EQ (fills[2].colour, juce::Colours::black);
         expectRect (fills[2].bounds, c.face, 0.1f);   // the 4-pixel outline hugs the face
@@ -194,7 +194,7 @@ TEST (LookAndFeel, UnstyledButtonsUseTheHouseButton)
         ASSERT_EQ (fills.size(), 3u);
         EXPECT_EQ (fills[0].colour, juce::Colours::black.withAlpha ((juce::uint8) 76));
         expectRect (fills[0].bounds, { 2.5f, 3.5f, 99.0f, 39.0f });
-        EXPECT_EQ (fills[1].colour, juce::Colours::red.brighter (0.15f));
+        EXPECT_EQ (fills[1].colour, juce::Colour (0xffff2121)); // red, 15 % brighter
 
         const auto font = lf->getTextButtonFont (plain.button, 40);
         EXPECT_NEAR (font.getHeight(), 23.2f, 1.0e-4f);
