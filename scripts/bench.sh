@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+bash scripts/configure.sh bench
 cmake --build build/release -j "$jobs" --target quillon_bench
 build/release/bench/quillon_bench "$@"

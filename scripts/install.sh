@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+bash scripts/configure.sh release
 cmake --build build/release --target QuillonPlugin_VST3 -j "$jobs"
 
 bundle=$(find build/release -type d -name "Quillon Plugin.vst3" -path "*VST3*" | head -n 1)

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_BUILD_BENCHMARKS=OFF
+bash scripts/configure.sh tsan
 cmake --build build/tsan -j "$jobs" --target quillon_robust_tests quillon_dsp_tests
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
