@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test: dependencies, Release build with unit, robustness and host tests, the review
-# snapshots, then the unit tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer (only the test programs are built there, not the bundle).
+# snapshots, then the unit and robustness tests again under AddressSanitizer +
+# UndefinedBehaviorSanitizer (that folder builds only the test programs, not the bundle).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,4 +19,4 @@ xvfb-run -a build/release/tests/quillon_snapshots
 bash scripts/configure.sh asan
 cmake --build build/asan -j "$jobs" --target quillon_tests
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/asan -L unit -j "$jobs" --timeout 900 --no-tests=error
+    ctest --test-dir build/asan -L 'unit|robust' -j "$jobs" --timeout 900 --no-tests=error
