@@ -90,7 +90,15 @@ struct HalfSums
     float* bIm;
 };
 
-__attribute__ ((target_clones ("avx2", "default")))
+// ThreadSanitizer cannot run an ifunc resolver before its runtime has started, so its build
+// keeps only the default copy.
+#if defined(__SANITIZE_THREAD__)
+ #define QUILLON_AVX2_CLONES
+#else
+ #define QUILLON_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#endif
+
+QUILLON_AVX2_CLONES
 void sumGroup (const float* x, const float* twiddles, HalfSums out) noexcept
 {
     static_assert (binGroup == 16, "two vectors of eight per group");
