@@ -152,12 +152,13 @@ void clickPluginWindow (juce::Component& hostEditor, juce::Point<int> at)
 
 // JUCE's host under X can hand the plug-in a stale window size right after the plug-in has
 // resized itself (a configure event for the size before), which the plug-in takes as the
-// user's zoom. A page is therefore recognised by its aspect ratio at a zoom near 1; exact
-// sizes are checked where the host itself sets them.
+// user's zoom, constrained to the new page's aspect ratio. A page is therefore recognised by
+// its aspect ratio at any zoom the editor allows; exact sizes are checked where the host
+// itself sets them.
 bool showsPage (juce::Point<int> size, juce::Point<int> design)
 {
     const auto zoom = (double) size.x / (double) design.x;
-    return std::abs ((double) size.y - zoom * (double) design.y) <= 1.5 && zoom > 0.9 && zoom < 1.1;
+    return std::abs ((double) size.y - zoom * (double) design.y) <= 1.5 && zoom >= 0.42 && zoom <= 2.0;
 }
 
 // A project saved before any calculation: no song, no report.
