@@ -32,140 +32,185 @@ int pitchClassOf (float f) noexcept
 
 constexpr int numBins = KeyDetector::frameLength / 2;
 constexpr int chunkLength = KeyDetector::chunkLength;
-constexpr int chunksPerFrame = KeyDetector::frameLength / chunkLength;
 
 // Bins are summed in groups of this many, a group's sums held in registers over a chunk.
 constexpr int binGroup = 16;
 constexpr int numGroups = numBins / binGroup;
 
-// A chunk is summed as two halves of 32 samples that share one table:
-//   sum over n < 64 of x[n] W^(kn) = A + W^(32k) B,  A = sum over n < 32 of x[n] W^(kn),
-//   B = sum over n < 32 of x[n + 32] W^(kn),  W = exp(-2 pi i / 8192),
-// which halves the table a chunk reads (it then stays in the first-level cache).
+// A chunk's DFT at bin k, Y = sum over n < 64 of x[n] W^(kn) with W = exp(-2 pi i / 8192), is
+// taken as two halves of 32 samples, Y = H(x[0..31]) + W^(32k) H(x[32..63]). Within a half the
+// samples pair up around its centre (15.5): with u = x[15 - p], v = x[16 + p] and
+// a = 2 pi k (p + 0.5) / 8192 for p = 0..15,
+//   H = W^(15.5k) (sum of (u + v) cos a  +  i sum of (u - v) sin a),
+// one real multiply-add per sample for each part, and both halves read one table.
+// The frame's DFT is X = sum over chunks c of W^(64kc) Y_c. Only |X| is used, so the common
+// factor W^(15.5k) is left out and the sum is taken by Horner's rule in reverse time:
+//   T = T conj(W^(64k)) + Y_c  after each chunk,  |T| = |X| after the last one.
 constexpr int halfChunk = chunkLength / 2;
+constexpr int pairsPerHalf = halfChunk / 2;
 
-// W^(kn) for n = 0..31 and every bin k, laid out group by group and offset by offset (16
-// real parts, then 16 imaginary parts) so a chunk reads the table in one forward sweep.
-// One table serves every instance, whatever its rate.
-struct ChunkTwiddles
+// A chunk's windowed samples as pair sums and differences of both halves, pair by pair:
+// sum and difference in the first half, then in the second.
+constexpr int pairValues = 4;
+
+// Per group of bins, pair by pair: the cosines of its 16 bins, then their sines (one forward
+// sweep per chunk); and per group the bins' W^(32k), then conj(W^(64k)), real parts then
+// imaginary parts. One table serves every instance, whatever its rate.
+struct ChunkTables
 {
     static constexpr int rowLength = 2 * binGroup;
-    std::vector<float> values;
+    static constexpr int rotationLength = 4 * binGroup;
+    std::vector<float> pairTrig;
+    std::vector<double> rotations;
 
-    ChunkTwiddles() : values ((size_t) (numGroups * halfChunk * rowLength), 0.0f)
+    ChunkTables()
+        : pairTrig ((size_t) (numGroups * pairsPerHalf * rowLength), 0.0f),
+          rotations ((size_t) (numGroups * rotationLength), 0.0)
     {
+        constexpr double twoPi = juce::MathConstants<double>::twoPi;
         for (int group = 0; group < numGroups; ++group)
-            for (int n = 0; n < halfChunk; ++n)
-                for (int j = 0; j < binGroup; ++j)
+        {
+            for (int j = 0; j < binGroup; ++j)
+            {
+                const int k = group * binGroup + j;
+                for (int p = 0; p < pairsPerHalf; ++p)
                 {
-                    const int k = group * binGroup + j;
-                    const double angle = -juce::MathConstants<double>::twoPi * (double) ((k * n) % KeyDetector::frameLength)
-                                         / KeyDetector::frameLength;
-                    float* row = values.data() + (size_t) ((group * halfChunk + n) * rowLength);
+                    const double angle = twoPi * k * (p + 0.5) / KeyDetector::frameLength;
+                    float* row = pairTrig.data() + (size_t) ((group * pairsPerHalf + p) * rowLength);
                     row[j] = (float) std::cos (angle);
                     row[binGroup + j] = (float) std::sin (angle);
                 }
-    }
 
-    const float* group (int index) const noexcept { return values.data() + (size_t) (index * halfChunk * rowLength); }
-
-    static const ChunkTwiddles& get()
-    {
-        static const ChunkTwiddles table;
-        return table;
-    }
-};
-
-// One group's half sums A and B (above) for its 16 bins, each bin's sums in sample order.
-// Written on explicit eight-float vectors (two halves where the processor has only
-// four-float ones); the avx2 copy runs them whole. The arithmetic, and so the result, is
-// the same in both copies.
-using Floats8 = float __attribute__ ((vector_size (32)));
-
-struct HalfSums
-{
-    float* aRe;
-    float* aIm;
-    float* bRe;
-    float* bIm;
-};
-
-// ThreadSanitizer cannot run an ifunc resolver before its runtime has started, so its build
-// keeps only the default copy.
-#if defined(__SANITIZE_THREAD__)
- #define QUILLON_AVX2_CLONES
-#else
- #define QUILLON_AVX2_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#endif
-
-QUILLON_AVX2_CLONES
-void sumGroup (const float* x, const float* twiddles, HalfSums out) noexcept
-{
-    static_assert (binGroup == 16, "two vectors of eight per group");
-    // Named accumulators (real 0..7, real 8..15, imaginary 0..7, imaginary 8..15 of A and
-    // of B) so they stay in registers.
-    Floats8 aRe0 {}, aRe1 {}, aIm0 {}, aIm1 {}, bRe0 {}, bRe1 {}, bIm0 {}, bIm1 {};
-    for (int n = 0; n < halfChunk; ++n)
-    {
-        const float* row = twiddles + n * ChunkTwiddles::rowLength;
-        Floats8 re0, re1, im0, im1;
-        std::memcpy (&re0, row, sizeof re0);
-        std::memcpy (&re1, row + 8, sizeof re1);
-        std::memcpy (&im0, row + 16, sizeof im0);
-        std::memcpy (&im1, row + 24, sizeof im1);
-        const float first = x[n], second = x[n + halfChunk];
-        const Floats8 xa { first, first, first, first, first, first, first, first };
-        const Floats8 xb { second, second, second, second, second, second, second, second };
-        aRe0 += xa * re0;
-        aRe1 += xa * re1;
-        aIm0 += xa * im0;
-        aIm1 += xa * im1;
-        bRe0 += xb * re0;
-        bRe1 += xb * re1;
-        bIm0 += xb * im0;
-        bIm1 += xb * im1;
-    }
-    std::memcpy (out.aRe, &aRe0, sizeof aRe0);
-    std::memcpy (out.aRe + 8, &aRe1, sizeof aRe1);
-    std::memcpy (out.aIm, &aIm0, sizeof aIm0);
-    std::memcpy (out.aIm + 8, &aIm1, sizeof aIm1);
-    std::memcpy (out.bRe, &bRe0, sizeof bRe0);
-    std::memcpy (out.bRe + 8, &bRe1, sizeof bRe1);
-    std::memcpy (out.bIm, &bIm0, sizeof bIm0);
-    std::memcpy (out.bIm + 8, &bIm1, sizeof bIm1);
-}
-
-// exp(-2 pi i m / 256): a chunk's half sums move to their place in the frame by
-//   W^(64kc) A + W^(64kc + 32k) B = R(2kc mod 256) A + R(k (2c + 1) mod 256) B.
-struct HalfRotations
-{
-    static constexpr int size = 256;
-    std::array<double, size> re {}, im {};
-
-    HalfRotations()
-    {
-        for (int m = 0; m < size; ++m)
-        {
-            re[(size_t) m] = std::cos (-juce::MathConstants<double>::twoPi * m / size);
-            im[(size_t) m] = std::sin (-juce::MathConstants<double>::twoPi * m / size);
+                // Reduced before the angle is taken, so the factors are exact to a rounding.
+                double* rot = rotations.data() + (size_t) (group * rotationLength);
+                const double half = -twoPi * ((k * halfChunk) % KeyDetector::frameLength) / KeyDetector::frameLength;
+                const double step = twoPi * ((k * chunkLength) % KeyDetector::frameLength) / KeyDetector::frameLength;
+                rot[j] = std::cos (half);
+                rot[binGroup + j] = std::sin (half);
+                rot[2 * binGroup + j] = std::cos (step);
+                rot[3 * binGroup + j] = std::sin (step);
+            }
         }
     }
+
+    const float* trig (int group) const noexcept { return pairTrig.data() + (size_t) (group * pairsPerHalf * rowLength); }
+    const double* rotation (int group) const noexcept { return rotations.data() + (size_t) (group * rotationLength); }
+
+    static const ChunkTables& get()
+    {
+        static const ChunkTables tables;
+        return tables;
+    }
 };
-const HalfRotations halfRotations;
+
+using Floats8 = float __attribute__ ((vector_size (32)));
+
+// ThreadSanitizer cannot run an ifunc resolver before its runtime has started, so its build
+// keeps only the default copy. The other copy is for processors with AVX2 and FMA (never
+// AVX-512, which lowers the clock of the whole core); this file is compiled with
+// -ffp-contract=fast so that copy fuses its multiply-adds. Results then differ by rounding
+// between processors with and without FMA, never between block sizes on one processor.
+#if defined(__SANITIZE_THREAD__)
+ #define QUILLON_VECTOR_CLONES
+#else
+ #define QUILLON_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
+
+// Windows a chunk, writes its pair values (above) and returns its sum of squares.
+QUILLON_VECTOR_CLONES
+double prepareChunk (const float* __restrict samples, const float* __restrict window, float* __restrict pairs) noexcept
+{
+    float windowed[chunkLength];
+    double squares[4] = {};
+    for (int n = 0; n < chunkLength; n += 4)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float x = samples[n + lane];
+            squares[lane] += (double) x * (double) x;
+            windowed[n + lane] = window[n + lane] * x;
+        }
+
+    for (int p = 0; p < pairsPerHalf; ++p)
+    {
+        const float u = windowed[pairsPerHalf - 1 - p], v = windowed[pairsPerHalf + p];
+        const float u2 = windowed[halfChunk + pairsPerHalf - 1 - p], v2 = windowed[halfChunk + pairsPerHalf + p];
+        float* out = pairs + p * pairValues;
+        out[0] = u + v;
+        out[1] = u - v;
+        out[2] = u2 + v2;
+        out[3] = u2 - v2;
+    }
+    return (squares[0] + squares[1]) + (squares[2] + squares[3]);
+}
+
+// One group's chunk sums for its 16 bins, added into the frame's sums T (above). Written on
+// explicit eight-float vectors (two halves where the processor has only four-float ones).
+QUILLON_VECTOR_CLONES
+void accumulateGroup (const float* __restrict pairs, const float* __restrict trig, const double* __restrict rotation,
+                      double* __restrict frameRe, double* __restrict frameIm) noexcept
+{
+    static_assert (binGroup == 16, "two vectors of eight per group");
+    // Named accumulators (real 0..7, real 8..15, imaginary 0..7, imaginary 8..15 of the first
+    // half and of the second) so they stay in registers.
+    Floats8 aRe0 {}, aRe1 {}, aIm0 {}, aIm1 {}, bRe0 {}, bRe1 {}, bIm0 {}, bIm1 {};
+    for (int p = 0; p < pairsPerHalf; ++p)
+    {
+        const float* row = trig + p * ChunkTables::rowLength;
+        Floats8 cos0, cos1, sin0, sin1;
+        std::memcpy (&cos0, row, sizeof cos0);
+        std::memcpy (&cos1, row + 8, sizeof cos1);
+        std::memcpy (&sin0, row + 16, sizeof sin0);
+        std::memcpy (&sin1, row + 24, sizeof sin1);
+        const float* v = pairs + p * pairValues;
+        const Floats8 sumA { v[0], v[0], v[0], v[0], v[0], v[0], v[0], v[0] };
+        const Floats8 diffA { v[1], v[1], v[1], v[1], v[1], v[1], v[1], v[1] };
+        const Floats8 sumB { v[2], v[2], v[2], v[2], v[2], v[2], v[2], v[2] };
+        const Floats8 diffB { v[3], v[3], v[3], v[3], v[3], v[3], v[3], v[3] };
+        aRe0 += sumA * cos0;
+        aRe1 += sumA * cos1;
+        aIm0 += diffA * sin0;
+        aIm1 += diffA * sin1;
+        bRe0 += sumB * cos0;
+        bRe1 += sumB * cos1;
+        bIm0 += diffB * sin0;
+        bIm1 += diffB * sin1;
+    }
+
+    float aRe[binGroup], aIm[binGroup], bRe[binGroup], bIm[binGroup];
+    std::memcpy (aRe, &aRe0, sizeof aRe0);
+    std::memcpy (aRe + 8, &aRe1, sizeof aRe1);
+    std::memcpy (aIm, &aIm0, sizeof aIm0);
+    std::memcpy (aIm + 8, &aIm1, sizeof aIm1);
+    std::memcpy (bRe, &bRe0, sizeof bRe0);
+    std::memcpy (bRe + 8, &bRe1, sizeof bRe1);
+    std::memcpy (bIm, &bIm0, sizeof bIm0);
+    std::memcpy (bIm + 8, &bIm1, sizeof bIm1);
+
+    const double* halfRe = rotation;
+    const double* halfIm = rotation + binGroup;
+    const double* stepRe = rotation + 2 * binGroup;
+    const double* stepIm = rotation + 3 * binGroup;
+    for (int j = 0; j < binGroup; ++j)
+    {
+        const double br = bRe[j], bi = bIm[j];
+        const double yRe = (double) aRe[j] + (halfRe[j] * br - halfIm[j] * bi);
+        const double yIm = (double) aIm[j] + (halfRe[j] * bi + halfIm[j] * br);
+        const double tRe = frameRe[j], tIm = frameIm[j];
+        frameRe[j] = (tRe * stepRe[j] - tIm * stepIm[j]) + yRe;
+        frameIm[j] = (tRe * stepIm[j] + tIm * stepRe[j]) + yIm;
+    }
+}
 } // namespace
 
 KeyDetector::KeyDetector()
     : sampleRing ((size_t) frameLength, 0.0f),
-      window ((size_t) frameLength, 0.0f),
-      binSumRe ((size_t) numBins, 0.0),
-      binSumIm ((size_t) numBins, 0.0),
-      halfSums ((size_t) (4 * numBins), 0.0f)
+      window ((size_t) frameLength, 0.0f)
 {
     // Periodic Hann window.
     for (int i = 0; i < frameLength; ++i)
         window[(size_t) i] = (float) (0.5 * (1.0 - std::cos (juce::MathConstants<double>::twoPi * i / frameLength)));
 
-    ChunkTwiddles::get(); // built here, on the message thread, never on the audio thread
+    ChunkTables::get(); // built here, on the message thread, never on the audio thread
     computeBinTable();
 }
 
@@ -183,31 +228,45 @@ void KeyDetector::prepare (double newSampleRate)
 
 void KeyDetector::computeBinTable()
 {
-    binPitchClass.fill (-1);
-    binWeight.fill (0.0f);
     bandFirstBin = 0;
     bandBins = 0;
-
     for (int b = firstBin; b <= lastBin; ++b)
     {
-        const float f = (float) sampleRate * (float) b / (float) frameLength;
+        const float f = binFrequency (b);
         if (! (f >= lowestFrequency && f <= highestFrequency))
             continue;
-
-        binPitchClass[(size_t) b] = pitchClassOf (f);
-        binWeight[(size_t) b] = bandWeight (f);
 
         // The band is one run of bins, as the frequency rises with the bin.
         if (bandBins == 0)
             bandFirstBin = b;
         bandBins = b - bandFirstBin + 1;
     }
+
+    // The whole groups that hold the band; the bins outside it are summed but never read.
+    firstGroup = bandFirstBin / binGroup;
+    bandGroups = bandBins > 0 ? (bandFirstBin + bandBins - 1) / binGroup + 1 - firstGroup : 0;
+    const auto groupBins = (size_t) (bandGroups * binGroup);
+    frameRe.assign (groupBins, 0.0);
+    frameIm.assign (groupBins, 0.0);
+    binPitchClass.assign ((size_t) bandBins, 0);
+    binWeight.assign ((size_t) bandBins, 0.0f);
+    for (int j = 0; j < bandBins; ++j)
+    {
+        const float f = binFrequency (bandFirstBin + j);
+        binPitchClass[(size_t) j] = pitchClassOf (f);
+        binWeight[(size_t) j] = bandWeight (f);
+    }
+}
+
+float KeyDetector::binFrequency (int bin) const noexcept
+{
+    return (float) sampleRate * (float) bin / (float) frameLength;
 }
 
 void KeyDetector::clearFrame() noexcept
 {
-    std::fill (binSumRe.begin(), binSumRe.end(), 0.0);
-    std::fill (binSumIm.begin(), binSumIm.end(), 0.0);
+    std::fill (frameRe.begin(), frameRe.end(), 0.0);
+    std::fill (frameIm.begin(), frameIm.end(), 0.0);
     sumOfSquares = 0.0;
 }
 
@@ -277,47 +336,14 @@ void KeyDetector::process (const juce::AudioBuffer<float>& view)
 
 void KeyDetector::accumulateChunk (int chunkStart) noexcept
 {
-    const float* samples = sampleRing.data() + chunkStart;
-    const float* weights = window.data() + chunkStart;
-    float windowed[chunkLength];
-    for (int n = 0; n < chunkLength; ++n)
-    {
-        sumOfSquares += (double) samples[n] * (double) samples[n];
-        windowed[n] = weights[n] * samples[n];
-    }
+    sumOfSquares += prepareChunk (sampleRing.data() + chunkStart, window.data() + chunkStart, chunkPairs.data());
 
-    // The chunk's half sums at the groups holding the band's bins (indexed by bin).
-    float* const aRe = halfSums.data();
-    float* const aIm = aRe + numBins;
-    float* const bRe = aIm + numBins;
-    float* const bIm = bRe + numBins;
-    const auto& twiddles = ChunkTwiddles::get();
-    const int endGroup = bandBins > 0 ? (bandFirstBin + bandBins - 1) / binGroup + 1 : 0;
-    for (int group = bandFirstBin / binGroup; group < endGroup; ++group)
+    const auto& tables = ChunkTables::get();
+    for (int g = 0; g < bandGroups; ++g)
     {
-        const int at = group * binGroup;
-        sumGroup (windowed, twiddles.group (group), { aRe + at, aIm + at, bRe + at, bIm + at });
-    }
-
-    // Rotated to the chunk's place in the frame and added to the frame's sums. The rotation
-    // indexes step by 2c and 2c + 1 from bin to bin.
-    const int chunk = chunkStart / chunkLength;
-    constexpr int mask = HalfRotations::size - 1;
-    const int stepA = 2 * chunk, stepB = 2 * chunk + 1;
-    int ma = (bandFirstBin * stepA) & mask, mb = (bandFirstBin * stepB) & mask;
-    const double* const rotRe = halfRotations.re.data();
-    const double* const rotIm = halfRotations.im.data();
-    double* const sumRe = binSumRe.data();
-    double* const sumIm = binSumIm.data();
-    for (int j = 0; j < bandBins; ++j)
-    {
-        const int k = bandFirstBin + j;
-        const double ar = aRe[k], ai = aIm[k], br = bRe[k], bi = bIm[k];
-        const double rar = rotRe[ma], rai = rotIm[ma], rbr = rotRe[mb], rbi = rotIm[mb];
-        sumRe[j] += (ar * rar - ai * rai) + (br * rbr - bi * rbi);
-        sumIm[j] += (ar * rai + ai * rar) + (br * rbi + bi * rbr);
-        ma = (ma + stepA) & mask;
-        mb = (mb + stepB) & mask;
+        const int group = firstGroup + g;
+        const auto at = (size_t) (g * binGroup);
+        accumulateGroup (chunkPairs.data(), tables.trig (group), tables.rotation (group), frameRe.data() + at, frameIm.data() + at);
     }
 }
 
@@ -335,12 +361,12 @@ void KeyDetector::analyseFrame() noexcept
     for (auto& c : chroma)
         c *= chromaDecay;
 
+    const int offset = bandFirstBin - firstGroup * binGroup;
     for (int j = 0; j < bandBins; ++j)
     {
-        const auto b = (size_t) (bandFirstBin + j);
-        const auto re = (float) binSumRe[(size_t) j];
-        const auto im = (float) binSumIm[(size_t) j];
-        chroma[(size_t) binPitchClass[b]] += binWeight[b] * std::sqrt (re * re + im * im);
+        const auto re = (float) frameRe[(size_t) (offset + j)];
+        const auto im = (float) frameIm[(size_t) (offset + j)];
+        chroma[(size_t) binPitchClass[(size_t) j]] += binWeight[(size_t) j] * std::sqrt (re * re + im * im);
     }
 
     const int frames = keyFrameCount.load() + 1;

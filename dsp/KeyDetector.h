@@ -70,6 +70,7 @@ private:
     void clearAnalysis() noexcept;
     void clearFrame() noexcept;
     void computeBinTable();
+    float binFrequency (int bin) const noexcept;
 
     std::vector<float> sampleRing;
     std::vector<float> window;
@@ -79,18 +80,22 @@ private:
     std::array<int, historyLength> history {};
     int historySize = 0;
 
-    // Per bin: the pitch class it feeds (-1 outside 40..2000 Hz) and its weight, fixed by
-    // the sample rate so a frame costs no logarithms.
+    // The in-band bins (40..2000 Hz) are bandFirstBin .. bandFirstBin + bandBins - 1; per
+    // in-band bin, the pitch class it feeds and its weight, fixed by the sample rate so a
+    // frame costs no logarithms. Sized by prepare, never on the audio thread.
     static constexpr int firstBin = 2;
     static constexpr int lastBin = frameLength / 2 - 1;
-    std::array<int, frameLength / 2> binPitchClass {};
-    std::array<float, frameLength / 2> binWeight {};
-    int bandFirstBin = 0; // the in-band bins are bandFirstBin .. bandFirstBin + bandBins - 1
+    int bandFirstBin = 0;
     int bandBins = 0;
+    std::vector<int> binPitchClass;
+    std::vector<float> binWeight;
 
-    // The frame's DFT at the in-band bins, summed chunk by chunk in double precision, and
-    // the frame's sum of squares, summed in sample order.
-    std::vector<double> binSumRe, binSumIm;
-    std::vector<float> halfSums; // a chunk's two half sums per bin (real, imaginary of each)
+    // Bins are summed in groups of 16: the groups firstGroup .. firstGroup + bandGroups - 1
+    // hold the band. Per bin of those groups, the frame's DFT up to a phase, summed chunk by
+    // chunk in double precision (its magnitude is exact); and the frame's sum of squares.
+    int firstGroup = 0;
+    int bandGroups = 0;
+    std::vector<double> frameRe, frameIm;
+    std::array<float, chunkLength> chunkPairs {}; // a chunk's windowed samples, as pair sums and differences
     double sumOfSquares = 0.0;
 };
