@@ -38,63 +38,65 @@ constexpr int binGroup = 16;
 constexpr int numGroups = numBins / binGroup;
 
 // A chunk's DFT at bin k, Y = sum over n < 64 of x[n] W^(kn) with W = exp(-2 pi i / 8192), is
-// taken as two halves of 32 samples, Y = H(x[0..31]) + W^(32k) H(x[32..63]). Within a half the
-// samples pair up around its centre (15.5): with u = x[15 - p], v = x[16 + p] and
-// a = 2 pi k (p + 0.5) / 8192 for p = 0..15,
-//   H = W^(15.5k) (sum of (u + v) cos a  +  i sum of (u - v) sin a),
-// one real multiply-add per sample for each part, and both halves read one table.
+// taken as four quarters of 16 samples, Y = Q0 + R Q1 + R^2 Q2 + R^3 Q3 with R = W^(16k) and
+// Qq the sum over quarter q as if it started at 0. Within a quarter the samples pair up
+// around its centre (7.5): with u = x[7 - p], v = x[8 + p] and a = 2 pi k (p + 0.5) / 8192
+// for p = 0..7,
+//   Qq = W^(7.5k) (sum of (u + v) cos a  +  i sum of (u - v) sin a),
+// one real multiply-add per sample for each part, and all four quarters read one small table.
 // The frame's DFT is X = sum over chunks c of W^(64kc) Y_c. Only |X| is used, so the common
-// factor W^(15.5k) is left out and the sum is taken by Horner's rule in reverse time:
+// factor W^(7.5k) is left out and the sum is taken by Horner's rule in reverse time:
 //   T = T conj(W^(64k)) + Y_c  after each chunk,  |T| = |X| after the last one.
-constexpr int halfChunk = chunkLength / 2;
-constexpr int pairsPerHalf = halfChunk / 2;
+constexpr int quarterLength = chunkLength / 4;
+constexpr int pairsPerQuarter = quarterLength / 2;
 
-// A chunk's windowed samples as pair sums and differences of both halves, pair by pair:
-// sum and difference in the first half, then in the second.
+// A chunk's windowed samples as pair sums and differences, pair by pair for quarters 0 and 1,
+// then for quarters 2 and 3: sum and difference in the even quarter, then in the odd one.
 constexpr int pairValues = 4;
 
-// Per group of bins, pair by pair: the cosines of its 16 bins, then their sines (one forward
-// sweep per chunk); and per group the bins' W^(32k), then conj(W^(64k)), real parts then
-// imaginary parts. One table serves every instance, whatever its rate.
+// Per group of bins: pair by pair, the cosines of its 16 bins, then their sines; then their
+// R = W^(16k), real parts then imaginary parts (one forward sweep per chunk). And per group
+// the bins' conj(W^(64k)) in double precision, real parts then imaginary parts. One table
+// serves every instance, whatever its rate.
 struct ChunkTables
 {
     static constexpr int rowLength = 2 * binGroup;
-    static constexpr int rotationLength = 4 * binGroup;
-    std::vector<float> pairTrig;
-    std::vector<double> rotations;
+    static constexpr int groupLength = (pairsPerQuarter + 1) * rowLength;
+    static constexpr int stepLength = 2 * binGroup;
+    std::vector<float> trigValues;
+    std::vector<double> stepValues;
 
     ChunkTables()
-        : pairTrig ((size_t) (numGroups * pairsPerHalf * rowLength), 0.0f),
-          rotations ((size_t) (numGroups * rotationLength), 0.0)
+        : trigValues ((size_t) (numGroups * groupLength), 0.0f),
+          stepValues ((size_t) (numGroups * stepLength), 0.0)
     {
         constexpr double twoPi = juce::MathConstants<double>::twoPi;
         for (int group = 0; group < numGroups; ++group)
         {
+            float* rows = trigValues.data() + (size_t) (group * groupLength);
+            double* step = stepValues.data() + (size_t) (group * stepLength);
             for (int j = 0; j < binGroup; ++j)
             {
                 const int k = group * binGroup + j;
-                for (int p = 0; p < pairsPerHalf; ++p)
+                for (int p = 0; p < pairsPerQuarter; ++p)
                 {
                     const double angle = twoPi * k * (p + 0.5) / KeyDetector::frameLength;
-                    float* row = pairTrig.data() + (size_t) ((group * pairsPerHalf + p) * rowLength);
-                    row[j] = (float) std::cos (angle);
-                    row[binGroup + j] = (float) std::sin (angle);
+                    rows[p * rowLength + j] = (float) std::cos (angle);
+                    rows[p * rowLength + binGroup + j] = (float) std::sin (angle);
                 }
 
                 // Reduced before the angle is taken, so the factors are exact to a rounding.
-                double* rot = rotations.data() + (size_t) (group * rotationLength);
-                const double half = -twoPi * ((k * halfChunk) % KeyDetector::frameLength) / KeyDetector::frameLength;
-                const double step = twoPi * ((k * chunkLength) % KeyDetector::frameLength) / KeyDetector::frameLength;
-                rot[j] = std::cos (half);
-                rot[binGroup + j] = std::sin (half);
-                rot[2 * binGroup + j] = std::cos (step);
-                rot[3 * binGroup + j] = std::sin (step);
+                const auto angleOf = [] (int m) { return twoPi * (m % KeyDetector::frameLength) / KeyDetector::frameLength; };
+                rows[pairsPerQuarter * rowLength + j] = (float) std::cos (-angleOf (k * quarterLength));
+                rows[pairsPerQuarter * rowLength + binGroup + j] = (float) std::sin (-angleOf (k * quarterLength));
+                step[j] = std::cos (angleOf (k * chunkLength));
+                step[binGroup + j] = std::sin (angleOf (k * chunkLength));
             }
         }
     }
 
-    const float* trig (int group) const noexcept { return pairTrig.data() + (size_t) (group * pairsPerHalf * rowLength); }
-    const double* rotation (int group) const noexcept { return rotations.data() + (size_t) (group * rotationLength); }
+    const float* trig (int group) const noexcept { return trigValues.data() + (size_t) (group * groupLength); }
+    const double* step (int group) const noexcept { return stepValues.data() + (size_t) (group * stepLength); }
 
     static const ChunkTables& get()
     {
@@ -130,15 +132,16 @@ double prepareChunk (const float* __restrict samples, const float* __restrict wi
             windowed[n + lane] = window[n + lane] * x;
         }
 
-    for (int p = 0; p < pairsPerHalf; ++p)
+    for (int quarter = 0; quarter < 4; ++quarter)
     {
-        const float u = windowed[pairsPerHalf - 1 - p], v = windowed[pairsPerHalf + p];
-        const float u2 = windowed[halfChunk + pairsPerHalf - 1 - p], v2 = windowed[halfChunk + pairsPerHalf + p];
-        float* out = pairs + p * pairValues;
-        out[0] = u + v;
-        out[1] = u - v;
-        out[2] = u2 + v2;
-        out[3] = u2 - v2;
+        const float* q = windowed + quarter * quarterLength;
+        float* out = pairs + (quarter / 2) * pairsPerQuarter * pairValues + (quarter % 2) * 2;
+        for (int p = 0; p < pairsPerQuarter; ++p)
+        {
+            const float u = q[pairsPerQuarter - 1 - p], v = q[pairsPerQuarter + p];
+            out[p * pairValues] = u + v;
+            out[p * pairValues + 1] = u - v;
+        }
     }
     return (squares[0] + squares[1]) + (squares[2] + squares[3]);
 }
@@ -146,58 +149,69 @@ double prepareChunk (const float* __restrict samples, const float* __restrict wi
 // One group's chunk sums for its 16 bins, added into the frame's sums T (above). Written on
 // explicit eight-float vectors (two halves where the processor has only four-float ones).
 QUILLON_VECTOR_CLONES
-void accumulateGroup (const float* __restrict pairs, const float* __restrict trig, const double* __restrict rotation,
+void accumulateGroup (const float* __restrict pairs, const float* __restrict trig, const double* __restrict step,
                       double* __restrict frameRe, double* __restrict frameIm) noexcept
 {
     static_assert (binGroup == 16, "two vectors of eight per group");
-    // Named accumulators (real 0..7, real 8..15, imaginary 0..7, imaginary 8..15 of the first
-    // half and of the second) so they stay in registers.
-    Floats8 aRe0 {}, aRe1 {}, aIm0 {}, aIm1 {}, bRe0 {}, bRe1 {}, bIm0 {}, bIm1 {};
-    for (int p = 0; p < pairsPerHalf; ++p)
+    float sumRe[4][binGroup], sumIm[4][binGroup]; // per quarter
+
+    // Two quarters at a time, their named accumulators (real 0..7, real 8..15, imaginary
+    // 0..7, imaginary 8..15 of each) held in registers. Kept a loop: unrolled, the compiler
+    // shares the table's loads between the passes and spills them to the stack.
+#pragma GCC unroll 1
+    for (int pass = 0; pass < 2; ++pass)
     {
-        const float* row = trig + p * ChunkTables::rowLength;
-        Floats8 cos0, cos1, sin0, sin1;
-        std::memcpy (&cos0, row, sizeof cos0);
-        std::memcpy (&cos1, row + 8, sizeof cos1);
-        std::memcpy (&sin0, row + 16, sizeof sin0);
-        std::memcpy (&sin1, row + 24, sizeof sin1);
-        const float* v = pairs + p * pairValues;
-        const Floats8 sumA { v[0], v[0], v[0], v[0], v[0], v[0], v[0], v[0] };
-        const Floats8 diffA { v[1], v[1], v[1], v[1], v[1], v[1], v[1], v[1] };
-        const Floats8 sumB { v[2], v[2], v[2], v[2], v[2], v[2], v[2], v[2] };
-        const Floats8 diffB { v[3], v[3], v[3], v[3], v[3], v[3], v[3], v[3] };
-        aRe0 += sumA * cos0;
-        aRe1 += sumA * cos1;
-        aIm0 += diffA * sin0;
-        aIm1 += diffA * sin1;
-        bRe0 += sumB * cos0;
-        bRe1 += sumB * cos1;
-        bIm0 += diffB * sin0;
-        bIm1 += diffB * sin1;
+        Floats8 aRe0 {}, aRe1 {}, aIm0 {}, aIm1 {}, bRe0 {}, bRe1 {}, bIm0 {}, bIm1 {};
+        for (int p = 0; p < pairsPerQuarter; ++p)
+        {
+            const float* row = trig + p * ChunkTables::rowLength;
+            Floats8 cos0, cos1, sin0, sin1;
+            std::memcpy (&cos0, row, sizeof cos0);
+            std::memcpy (&cos1, row + 8, sizeof cos1);
+            std::memcpy (&sin0, row + 16, sizeof sin0);
+            std::memcpy (&sin1, row + 24, sizeof sin1);
+            const float* v = pairs + (pass * pairsPerQuarter + p) * pairValues;
+            const Floats8 sumA { v[0], v[0], v[0], v[0], v[0], v[0], v[0], v[0] };
+            const Floats8 diffA { v[1], v[1], v[1], v[1], v[1], v[1], v[1], v[1] };
+            const Floats8 sumB { v[2], v[2], v[2], v[2], v[2], v[2], v[2], v[2] };
+            const Floats8 diffB { v[3], v[3], v[3], v[3], v[3], v[3], v[3], v[3] };
+            aRe0 += sumA * cos0;
+            aRe1 += sumA * cos1;
+            aIm0 += diffA * sin0;
+            aIm1 += diffA * sin1;
+            bRe0 += sumB * cos0;
+            bRe1 += sumB * cos1;
+            bIm0 += diffB * sin0;
+            bIm1 += diffB * sin1;
+        }
+        const int q = 2 * pass;
+        std::memcpy (sumRe[q], &aRe0, sizeof aRe0);
+        std::memcpy (sumRe[q] + 8, &aRe1, sizeof aRe1);
+        std::memcpy (sumIm[q], &aIm0, sizeof aIm0);
+        std::memcpy (sumIm[q] + 8, &aIm1, sizeof aIm1);
+        std::memcpy (sumRe[q + 1], &bRe0, sizeof bRe0);
+        std::memcpy (sumRe[q + 1] + 8, &bRe1, sizeof bRe1);
+        std::memcpy (sumIm[q + 1], &bIm0, sizeof bIm0);
+        std::memcpy (sumIm[q + 1] + 8, &bIm1, sizeof bIm1);
     }
 
-    float aRe[binGroup], aIm[binGroup], bRe[binGroup], bIm[binGroup];
-    std::memcpy (aRe, &aRe0, sizeof aRe0);
-    std::memcpy (aRe + 8, &aRe1, sizeof aRe1);
-    std::memcpy (aIm, &aIm0, sizeof aIm0);
-    std::memcpy (aIm + 8, &aIm1, sizeof aIm1);
-    std::memcpy (bRe, &bRe0, sizeof bRe0);
-    std::memcpy (bRe + 8, &bRe1, sizeof bRe1);
-    std::memcpy (bIm, &bIm0, sizeof bIm0);
-    std::memcpy (bIm + 8, &bIm1, sizeof bIm1);
-
-    const double* halfRe = rotation;
-    const double* halfIm = rotation + binGroup;
-    const double* stepRe = rotation + 2 * binGroup;
-    const double* stepIm = rotation + 3 * binGroup;
+    const float* rRe = trig + pairsPerQuarter * ChunkTables::rowLength;
+    const float* rIm = rRe + binGroup;
+    const double* stepRe = step;
+    const double* stepIm = step + binGroup;
     for (int j = 0; j < binGroup; ++j)
     {
-        const double br = bRe[j], bi = bIm[j];
-        const double yRe = (double) aRe[j] + (halfRe[j] * br - halfIm[j] * bi);
-        const double yIm = (double) aIm[j] + (halfRe[j] * bi + halfIm[j] * br);
+        // The chunk's sum by Horner's rule in R.
+        float yRe = sumRe[3][j], yIm = sumIm[3][j];
+        for (int q = 2; q >= 0; --q)
+        {
+            const float re = (yRe * rRe[j] - yIm * rIm[j]) + sumRe[q][j];
+            yIm = (yRe * rIm[j] + yIm * rRe[j]) + sumIm[q][j];
+            yRe = re;
+        }
         const double tRe = frameRe[j], tIm = frameIm[j];
-        frameRe[j] = (tRe * stepRe[j] - tIm * stepIm[j]) + yRe;
-        frameIm[j] = (tRe * stepIm[j] + tIm * stepRe[j]) + yIm;
+        frameRe[j] = (tRe * stepRe[j] - tIm * stepIm[j]) + (double) yRe;
+        frameIm[j] = (tRe * stepIm[j] + tIm * stepRe[j]) + (double) yIm;
     }
 }
 } // namespace
@@ -343,7 +357,7 @@ void KeyDetector::accumulateChunk (int chunkStart) noexcept
     {
         const int group = firstGroup + g;
         const auto at = (size_t) (g * binGroup);
-        accumulateGroup (chunkPairs.data(), tables.trig (group), tables.rotation (group), frameRe.data() + at, frameIm.data() + at);
+        accumulateGroup (chunkPairs.data(), tables.trig (group), tables.step (group), frameRe.data() + at, frameIm.data() + at);
     }
 }
 
