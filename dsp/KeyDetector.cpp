@@ -262,14 +262,22 @@ void KeyDetector::computeBinTable()
     const auto groupBins = (size_t) (bandGroups * binGroup);
     frameRe.assign (groupBins, 0.0);
     frameIm.assign (groupBins, 0.0);
-    binPitchClass.assign ((size_t) bandBins, 0);
     binWeight.assign ((size_t) bandBins, 0.0f);
+    binMagnitudes.assign ((size_t) bandBins, 0.0f);
+    runStart.clear();
+    runPitchClass.clear();
     for (int j = 0; j < bandBins; ++j)
     {
         const float f = binFrequency (bandFirstBin + j);
-        binPitchClass[(size_t) j] = pitchClassOf (f);
         binWeight[(size_t) j] = bandWeight (f);
+        const int pitchClass = pitchClassOf (f);
+        if (runPitchClass.empty() || runPitchClass.back() != pitchClass)
+        {
+            runStart.push_back (j);
+            runPitchClass.push_back (pitchClass);
+        }
     }
+    runStart.push_back (bandBins);
 }
 
 float KeyDetector::binFrequency (int bin) const noexcept
@@ -375,12 +383,25 @@ void KeyDetector::analyseFrame() noexcept
     for (auto& c : chroma)
         c *= chromaDecay;
 
+    // Weighted magnitudes first (a loop the compiler vectorises), then summed run by run:
+    // a chain of additions through one pitch class at a time would wait on each other.
     const int offset = bandFirstBin - firstGroup * binGroup;
+    const double* re = frameRe.data() + offset;
+    const double* im = frameIm.data() + offset;
+    const float* weights = binWeight.data();
+    float* magnitudes = binMagnitudes.data();
     for (int j = 0; j < bandBins; ++j)
     {
-        const auto re = (float) frameRe[(size_t) (offset + j)];
-        const auto im = (float) frameIm[(size_t) (offset + j)];
-        chroma[(size_t) binPitchClass[(size_t) j]] += binWeight[(size_t) j] * std::sqrt (re * re + im * im);
+        const auto r = (float) re[j], i = (float) im[j];
+        magnitudes[j] = weights[j] * std::sqrt (r * r + i * i);
+    }
+
+    for (size_t run = 0; run < runPitchClass.size(); ++run)
+    {
+        float sum = 0.0f;
+        for (int j = runStart[run]; j < runStart[run + 1]; ++j)
+            sum += magnitudes[j];
+        chroma[(size_t) runPitchClass[run]] += sum;
     }
 
     const int frames = keyFrameCount.load() + 1;

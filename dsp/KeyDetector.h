@@ -81,14 +81,16 @@ private:
     int historySize = 0;
 
     // The in-band bins (40..2000 Hz) are bandFirstBin .. bandFirstBin + bandBins - 1; per
-    // in-band bin, the pitch class it feeds and its weight, fixed by the sample rate so a
-    // frame costs no logarithms. Sized by prepare, never on the audio thread.
+    // in-band bin its weight, and the runs of bins that feed one pitch class (run r covers
+    // runStart[r] .. runStart[r + 1] - 1, counted from bandFirstBin), fixed by the sample rate
+    // so a frame costs no logarithms. Sized by prepare, never on the audio thread.
     static constexpr int firstBin = 2;
     static constexpr int lastBin = frameLength / 2 - 1;
     int bandFirstBin = 0;
     int bandBins = 0;
-    std::vector<int> binPitchClass;
     std::vector<float> binWeight;
+    std::vector<float> binMagnitudes; // a frame's weighted magnitudes
+    std::vector<int> runStart, runPitchClass;
 
     // Bins are summed in groups of 16: the groups firstGroup .. firstGroup + bandGroups - 1
     // hold the band. Per bin of those groups, the frame's DFT up to a phase, summed chunk by
