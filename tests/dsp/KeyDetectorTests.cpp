@@ -231,6 +231,45 @@ TEST (KeyDetectorFrames, BandEdgesAreInclusive)
     }
 }
 
+TEST (KeyDetectorFrames, ChromaIsTheWeightedMagnitudeOfTheFramesWindowedDft)
+{
+    // A frame of mono noise (every bin in use, no bin dominating), against the chroma taken
+    // from the DFT's definition in double precision: each bin from 40 to 2000 Hz adds its
+    // magnitude times a Gaussian over log2 frequency (centre 1.6 octaves above 100 Hz, width
+    // 1.5 octaves) to the pitch class of its nearest note. The detector sums in float: it
+    // may differ by rounding only.
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        auto audio = signals::makeBuffer (1, frame);
+        signals::noise (audio, 0.3f, 11);
+        auto d = makeDetector (rate);
+        feed (*d, audio, 333);
+        ASSERT_EQ (d->keyFrameCount.load(), 1);
+
+        std::array<double, 12> expected {};
+        const float* x = audio.getReadPointer (0);
+        for (int k = 1; k < frame / 2; ++k)
+        {
+            const double f = rate * k / frame;
+            if (f < 40.0 || f > 2000.0)
+                continue;
+            std::complex<double> sum;
+            for (int n = 0; n < frame; ++n)
+            {
+                const double hann = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * n / frame);
+                sum += hann * x[n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * ((k * n) % frame) / frame);
+            }
+            const double z = (std::log2 (f / 100.0) - 1.6) / 1.5;
+            const int note = (int) std::lround (12.0 * std::log2 (f / 440.0)) + 9;
+            expected[(size_t) ((note % 12 + 12) % 12)] += std::exp (-0.5 * z * z) * std::abs (sum);
+        }
+
+        for (int pc = 0; pc < 12; ++pc)
+            EXPECT_NEAR (d->getChroma()[(size_t) pc], expected[(size_t) pc], 1.0e-6 * expected[(size_t) pc])
+                << rate << " Hz, pitch class " << pc;
+    }
+}
+
 TEST (KeyDetectorFrames, SignalThresholdAndSilenceChangeNothing)
 {
     // Mean square of a sine is a^2 / 2; the threshold is 1e-6, i.e. a = 1.4142e-3.
