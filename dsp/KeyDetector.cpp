@@ -37,11 +37,11 @@ constexpr int chunkLength = KeyDetector::chunkLength;
 constexpr int binGroup = 16;
 constexpr int numGroups = numBins / binGroup;
 
-// A chunk's DFT at bin k, Y = sum over n < 64 of x[n] W^(kn) with W = exp(-2 pi i / 8192), is
-// taken as four quarters of 16 samples, Y = Q0 + R Q1 + R^2 Q2 + R^3 Q3 with R = W^(16k) and
-// Qq the sum over quarter q as if it started at 0. Within a quarter the samples pair up
-// around its centre (7.5): with u = x[7 - p], v = x[8 + p] and a = 2 pi k (p + 0.5) / 8192
-// for p = 0..7,
+// A chunk's DFT at bin k, Y = sum over n < 64 of x[n] W^(kn) with x the chunk's windowed
+// samples and W = exp(-2 pi i / 8192), is taken as four quarters of 16 samples,
+// Y = Q0 + R Q1 + R^2 Q2 + R^3 Q3 with R = W^(16k) and Qq the sum over quarter q as if it
+// started at 0. Within a quarter the samples pair up around its centre (7.5): with
+// u = x[7 - p], v = x[8 + p] and a = 2 pi k (p + 0.5) / 8192 for p = 0..7,
 //   Qq = W^(7.5k) (sum of (u + v) cos a  +  i sum of (u - v) sin a),
 // one real multiply-add per sample for each part, and all four quarters read one small table.
 // The frame's DFT is X = sum over chunks c of W^(64kc) Y_c. Only |X| is used, so the common
@@ -156,8 +156,8 @@ void accumulateGroup (const float* __restrict pairs, const float* __restrict tri
     float sumRe[4][binGroup], sumIm[4][binGroup]; // per quarter
 
     // Two quarters at a time, their named accumulators (real 0..7, real 8..15, imaginary
-    // 0..7, imaginary 8..15 of each) held in registers. Kept a loop: unrolled, the compiler
-    // shares the table's loads between the passes and spills them to the stack.
+    // 0..7, imaginary 8..15 of each) held in registers. Left to itself the compiler unrolls
+    // the passes to share the table's loads between them and spills those to the stack.
 #pragma GCC unroll 1
     for (int pass = 0; pass < 2; ++pass)
     {
