@@ -80,6 +80,70 @@ void runChannels (float* const* data, size_t numChannels, size_t numSamples, con
     }
 }
 
+// Up to this many stages share one pass over the samples.
+constexpr size_t cascadeLength = 8;
+
+// One pass over up to four channels through count stages, sample by sample: stage k
+// reads stage k - 1's output for the sample, as it would from the block.
+template <size_t Channels>
+void runCascade (float* const* data, size_t numSamples, size_t count, const size_t* orders,
+                 const float* const* coefficients, float* const* memories) noexcept
+{
+    Lanes s[cascadeLength][IirStage::maxOrder] {};
+    Lanes b[cascadeLength][IirStage::maxOrder + 1] {}, a[cascadeLength][IirStage::maxOrder + 1] {};
+    for (size_t k = 0; k < count; ++k)
+    {
+        const size_t order = orders[k];
+        for (size_t lane = 0; lane < Channels; ++lane)
+            for (size_t j = 0; j < order; ++j)
+                s[k][j][lane] = memories[k][lane * IirStage::maxOrder + j];
+        for (size_t j = 0; j <= order; ++j)
+            b[k][j] = splat (coefficients[k][j]);
+        for (size_t j = 1; j <= order; ++j)
+            a[k][j] = splat (coefficients[k][order + j]);
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        Lanes x {};
+        for (size_t lane = 0; lane < Channels; ++lane)
+            x[lane] = data[lane][i];
+
+        for (size_t k = 0; k < count; ++k)
+        {
+            const Lanes output = (x * b[k][0]) + s[k][0];
+            switch (orders[k])
+            {
+                case 1:
+                    s[k][0] = (x * b[k][1]) - (output * a[k][1]);
+                    break;
+                case 2:
+                    s[k][0] = (x * b[k][1]) - (output * a[k][1]) + s[k][1];
+                    s[k][1] = (x * b[k][2]) - (output * a[k][2]);
+                    break;
+                default:
+                    s[k][0] = (x * b[k][1]) - (output * a[k][1]) + s[k][1];
+                    s[k][1] = (x * b[k][2]) - (output * a[k][2]) + s[k][2];
+                    s[k][2] = (x * b[k][3]) - (output * a[k][3]);
+                    break;
+            }
+            x = output;
+        }
+
+        for (size_t lane = 0; lane < Channels; ++lane)
+            data[lane][i] = x[lane];
+    }
+
+    for (size_t k = 0; k < count; ++k)
+        for (size_t lane = 0; lane < Channels; ++lane)
+            for (size_t j = 0; j < orders[k]; ++j)
+            {
+                float value = s[k][j][lane];
+                juce::dsp::util::snapToZero (value);
+                memories[k][lane * IirStage::maxOrder + j] = value;
+            }
+}
+
 template <bool bypassed>
 void runOrder (size_t order, float* const* data, size_t numChannels, size_t numSamples, const float* c, float* memory) noexcept
 {
@@ -105,7 +169,7 @@ void IirStage::reset() noexcept
     std::fill (memory.begin(), memory.end(), 0.0f);
 }
 
-void IirStage::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+void IirStage::adoptOrder() noexcept
 {
     // A set of another order starts from a clear state.
     const size_t newOrder = state->getFilterOrder();
@@ -114,6 +178,11 @@ void IirStage::process (const juce::dsp::ProcessContextReplacing<float>& context
         reset();
         order = newOrder;
     }
+}
+
+void IirStage::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    adoptOrder();
 
     auto& block = context.getOutputBlock();
     const size_t numChannels = juce::jmin (channels, block.getNumChannels());
@@ -134,5 +203,58 @@ void IirStage::process (const juce::dsp::ProcessContextReplacing<float>& context
             runOrder<true> (order, data, count, numSamples, c, groupMemory);
         else
             runOrder<false> (order, data, count, numSamples, c, groupMemory);
+    }
+}
+
+void IirStage::processCascade (IirStage* const* stages, size_t count, juce::dsp::AudioBlock<float> block) noexcept
+{
+    const size_t numSamples = block.getNumSamples();
+    size_t numChannels = juce::jmin<size_t> (4, block.getNumChannels());
+    for (size_t k = 0; k < count; ++k)
+    {
+        stages[k]->adoptOrder();
+        numChannels = juce::jmin (numChannels, stages[k]->channels);
+    }
+
+    // Shared passes need every stage to run the same channels, four at most, with an order
+    // the pass knows; anything else runs stage by stage.
+    bool shared = numChannels > 0 && numChannels == juce::jmin<size_t> (4, block.getNumChannels());
+    for (size_t k = 0; k < count; ++k)
+        shared = shared && stages[k]->channels >= numChannels && stages[k]->order >= 1 && stages[k]->order <= maxOrder;
+
+    if (! shared || block.getNumChannels() > 4)
+    {
+        for (size_t k = 0; k < count; ++k)
+            stages[k]->process (juce::dsp::ProcessContextReplacing<float> (block));
+        return;
+    }
+    if (numSamples == 0)
+        return;
+
+    float* data[4];
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        data[ch] = block.getChannelPointer (ch);
+
+    for (size_t first = 0; first < count; first += cascadeLength)
+    {
+        const size_t length = juce::jmin (cascadeLength, count - first);
+        size_t orders[cascadeLength];
+        const float* coefficients[cascadeLength];
+        float* memories[cascadeLength];
+        for (size_t k = 0; k < length; ++k)
+        {
+            IirStage& stage = *stages[first + k];
+            orders[k] = stage.order;
+            coefficients[k] = stage.state->getRawCoefficients();
+            memories[k] = stage.memory.data();
+        }
+
+        switch (numChannels)
+        {
+            case 1: runCascade<1> (data, numSamples, length, orders, coefficients, memories); break;
+            case 2: runCascade<2> (data, numSamples, length, orders, coefficients, memories); break;
+            case 3: runCascade<3> (data, numSamples, length, orders, coefficients, memories); break;
+            default: runCascade<4> (data, numSamples, length, orders, coefficients, memories); break;
+        }
     }
 }

@@ -35,7 +35,15 @@ public:
     // channel passes untouched). A bypassed context keeps the audio and runs the state.
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
+    // Runs the stages one after another over the block in place, the same to the bit as
+    // calling process on each in turn. Their sample loops are interleaved, so each stage's
+    // chain of dependent operations overlaps the others' rather than waiting on it.
+    static void processCascade (IirStage* const* stages, size_t count, juce::dsp::AudioBlock<float> block) noexcept;
+
 private:
+    // Clears the state when the set's order is not the one the state was kept for.
+    void adoptOrder() noexcept;
+
     std::vector<float> memory; // maxOrder values per channel
     size_t channels = 0;
     size_t order = 0;
