@@ -11,8 +11,12 @@
 //   master_median_us the master instance's median block
 //   analyser_x       the master's blocks completing an analyser frame (and no key frame)
 //                    as a multiple of its median block
+//   analyser_step_x  the costliest of the master's blocks that carry a frame's transform
+//                    and level steps (the blocks after the completing one), median over
+//                    frames, as a multiple of its median block
 //   worst_pct        the slowest lockstep block
 #include "core/PluginProcessor.h"
+#include "dsp/SpectrumAnalyser.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +33,7 @@ constexpr int blockSize = 64;
 constexpr int channels = 2;
 constexpr int keyFrameBlocks = 8192 / blockSize;
 constexpr int analyserHopBlocks = 2048 / blockSize;
+constexpr int analyserStepBlocks = SpectrumAnalyser::steps * SpectrumAnalyser::sliceSpacing / blockSize;
 constexpr int measuredFrames = 24;
 
 double threadCpuNs()
@@ -113,7 +118,8 @@ void session (benchmark::State& state)
 
     for (auto _ : state)
     {
-        std::vector<double> all, keyFrame, masterAll, masterAnalyser;
+        std::vector<double> all, keyFrame, masterAll, masterAnalyser, masterSteps;
+        double costliestStep = 0.0;
         double worst = 0.0;
         for (int b = 0; b < measuredFrames * keyFrameBlocks; ++b)
         {
@@ -129,6 +135,16 @@ void session (benchmark::State& state)
                 keyFrame.push_back (ns);
             else if (completesAnalyserFrame)
                 masterAnalyser.push_back (masterNs);
+
+            // The steps run in the blocks after a completing one (a key frame's block too).
+            const int sinceCompletion = b % analyserHopBlocks;
+            if (b >= analyserHopBlocks && sinceCompletion < analyserStepBlocks && ! completesKeyFrame)
+                costliestStep = std::max (costliestStep, masterNs);
+            if (b >= analyserHopBlocks && sinceCompletion == analyserStepBlocks - 1)
+            {
+                masterSteps.push_back (costliestStep);
+                costliestStep = 0.0;
+            }
         }
 
         const double medianNs = median (all);
@@ -139,6 +155,7 @@ void session (benchmark::State& state)
         state.counters["key_frame_x"] = keyFrameNs / medianNs;
         state.counters["master_median_us"] = masterMedianNs / 1000.0;
         state.counters["analyser_x"] = median (masterAnalyser) / masterMedianNs;
+        state.counters["analyser_step_x"] = median (masterSteps) / masterMedianNs;
         state.counters["worst_pct"] = 100.0 * worst / periodNs;
     }
 }
@@ -146,7 +163,6 @@ void session (benchmark::State& state)
 
 BENCHMARK (session)->Arg (1)->Arg (8)->Arg (32)->Iterations (1)->Repetitions (3)->Unit (benchmark::kMillisecond);
 
-#include "dsp/SpectrumAnalyser.h"
 
 namespace
 {

@@ -485,13 +485,19 @@ void ChannelStripProcessor::updateChangedFilters() noexcept
 
 void ChannelStripProcessor::runStage (IirStage& stage, juce::AudioBuffer<float>& buffer) const noexcept
 {
-    // Only the channels the stage was prepared for; any further channel passes untouched.
+    IirStage* const stages[] { &stage };
+    runStages (stages, 1, buffer);
+}
+
+void ChannelStripProcessor::runStages (IirStage* const* stages, size_t count, juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // Only the channels the stages were prepared for; any further channel passes untouched.
     const int channels = juce::jmin (buffer.getNumChannels(), preparedChannels);
-    if (channels <= 0 || buffer.getNumSamples() <= 0)
+    if (channels <= 0 || buffer.getNumSamples() <= 0 || count == 0)
         return;
 
-    processInPlace (stage, juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) channels,
-                                                         (size_t) buffer.getNumSamples()));
+    IirStage::processCascade (stages, count, juce::dsp::AudioBlock<float> (buffer.getArrayOfWritePointers(), (size_t) channels,
+                                                                           (size_t) buffer.getNumSamples()));
 }
 
 //==============================================================================
@@ -577,13 +583,16 @@ void ChannelStripProcessor::processNormal (juce::AudioBuffer<float>& buffer) noe
         deEsser.process (buffer);
     }
 
+    // The cut and boost bands and the high cut in one pass.
+    std::array<IirStage*, maxCutBands + maxBoostBands + 1> equaliser {};
+    size_t equaliserStages = 0;
     for (int i = 0; i < numCutBands; ++i)
-        runStage (cutFilters[(size_t) i], buffer);
+        equaliser[equaliserStages++] = &cutFilters[(size_t) i];
     for (int i = 0; i < numBoostBands; ++i)
-        runStage (boostFilters[(size_t) i], buffer);
-
+        equaliser[equaliserStages++] = &boostFilters[(size_t) i];
     if (descriptor.hasHighCut)
-        runStage (highCutFilter, buffer);
+        equaliser[equaliserStages++] = &highCutFilter;
+    runStages (equaliser.data(), equaliserStages, buffer);
 
     if (descriptor.hasGate)
         gate.process (buffer);

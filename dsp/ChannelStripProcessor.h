@@ -119,6 +119,7 @@ private:
     void updateChangedFilters() noexcept;
     void forgetFilterInputs() noexcept;
     void runStage (IirStage& stage, juce::AudioBuffer<float>& buffer) const noexcept;
+    void runStages (IirStage* const* stages, size_t count, juce::AudioBuffer<float>& buffer) const noexcept;
     void processNormal (juce::AudioBuffer<float>& buffer) noexcept;
     void processListen (juce::AudioBuffer<float>& buffer, int band) noexcept;
     void processLeveller (AutoLeveller& leveller, ParameterPointer onSwitch, juce::AudioBuffer<float>& buffer) noexcept;

@@ -54,8 +54,12 @@ void processFilterChain (FilterChain& chain, juce::AudioBuffer<float>& buffer) n
 
     const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) channels);
 
+    IirStage* stages[2] {};
+    size_t count = 0;
     for (auto& stage : chain.stages)
-        processInPlace (stage, block);
+        if (count < 2)
+            stages[count++] = &stage;
+    IirStage::processCascade (stages, count, block);
 }
 
 void setFilterChainLowPass (FilterChain& chain, double sampleRate, float frequencyHz) noexcept

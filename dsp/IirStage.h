@@ -5,13 +5,53 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-// Every filter of the audio engine: one coefficient set shared by one filter per channel.
-using IirStage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+// Every filter of the audio engine: one coefficient set shared by every channel, run in
+// transposed direct form II. The channels run side by side on one vector (up to four per
+// pass), so a stereo filter costs about what a mono one does: a biquad's sample-to-sample
+// chain of dependent operations, not its arithmetic, sets its speed. Each channel's
+// arithmetic is JUCE's IIR::Filter's, operation for operation, so the output is the same
+// to the bit as that filter's.
+class IirStage
+{
+public:
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    static constexpr size_t maxOrder = 3;
+
+    IirStage() : state (new Coefficients()) {}
+
+    // The coefficient set (shared when copied). Its order must be 1 to maxOrder; a block
+    // meeting another order passes untouched.
+    Coefficients::Ptr state;
+
+    // Message thread: state for the spec's channels, cleared.
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Clears every channel's state.
+    void reset() noexcept;
+
+    // Filters the block in place: at most the prepared number of channels (any further
+    // channel passes untouched). A bypassed context keeps the audio and runs the state.
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    // Runs the stages one after another over the block in place, the same to the bit as
+    // calling process on each in turn. Their sample loops are interleaved, so each stage's
+    // chain of dependent operations overlaps the others' rather than waiting on it.
+    static void processCascade (IirStage* const* stages, size_t count, juce::dsp::AudioBlock<float> block) noexcept;
+
+private:
+    // Clears the state when the set's order is not the one the state was kept for.
+    void adoptOrder() noexcept;
+
+    std::vector<float> memory; // maxOrder values per channel
+    size_t channels = 0;
+    size_t order = 0;
+};
 
 // Copies fixed-size coefficients into the stage's existing set. The set keeps its
-// storage, so this never allocates; the filter order must not change after prepare
-// (JUCE 7 reallocates a filter's state when it does).
+// storage, so this never allocates; the filter order should not change after prepare
+// (a stage whose order changes starts again from a clear state, a click).
 template <size_t N>
 inline void assignCoefficients (IirStage& stage, const std::array<float, N>& coefficients) noexcept
 {

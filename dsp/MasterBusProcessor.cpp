@@ -326,9 +326,15 @@ void MasterBusProcessor::splitBands (const juce::AudioBuffer<float>& input) noex
         // Storage was sized by prepare and the chunk fits it, so this only copies.
         band.makeCopyOf (input, true);
 
+        // Every crossover stage on the band's path in one pass.
+        std::array<IirStage*, 8> stages {};
+        size_t count = 0;
         for (const int chain : bandChains[k])
             if (chain >= 0)
-                processFilterChain (crossoverChains[(size_t) chain], band);
+                for (auto& stage : crossoverChains[(size_t) chain].stages)
+                    if (count < stages.size())
+                        stages[count++] = &stage;
+        IirStage::processCascade (stages.data(), count, wholeBlock (band));
     }
 }
 
@@ -403,12 +409,15 @@ void MasterBusProcessor::processChunk (juce::AudioBuffer<float>& buffer) noexcep
     if (outputGainParam != nullptr)
         buffer.applyGain (dbToGain (outputGainParam->load (std::memory_order_relaxed)));
 
-    for (auto& stage : cutStages)
-        processInPlace (stage, wholeBlock (buffer));
-
+    // The cuts, then the EQ points, in one pass.
     adoptEqPoints();
+    std::array<IirStage*, numCuts + numEqPoints> tone {};
+    size_t toneStages = 0;
+    for (auto& stage : cutStages)
+        tone[toneStages++] = &stage;
     for (auto& stage : eqStages)
-        processInPlace (stage, wholeBlock (buffer));
+        tone[toneStages++] = &stage;
+    IirStage::processCascade (tone.data(), toneStages, wholeBlock (buffer));
 
     limiter.process (buffer);
     measureLoudness (buffer);

@@ -175,8 +175,8 @@ void RoomProcessor::process (juce::AudioBuffer<float>& buffer)
         reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
 
     const auto block = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, (size_t) numChannels);
-    processInPlace (highPass, block);
-    processInPlace (lowPass, block);
+    IirStage* const filters[] { &highPass, &lowPass };
+    IirStage::processCascade (filters, 2, block);
 
     processDuck (buffer, numChannels);
 }

@@ -4,6 +4,7 @@
 #include "core/ReportValues.h"
 #include "dsp/Handover.h"
 #include "dsp/IirStage.h"
+#include "dsp/RoomReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -96,7 +97,7 @@ private:
     LatestValue<AudioSettings> handover;
 
     // Audio thread (and prepare, while no block runs).
-    juce::Reverb reverb;
+    RoomReverb reverb;
     IirStage highPass, lowPass;
     std::vector<float> predelayLines; // preparedChannels lines of lineCapacity samples, one after another
     int lineCapacity = 0;

@@ -37,12 +37,26 @@ public:
     // makes the transform's plan the first time.
     void reset (double newSampleRate);
 
-    // Audio thread: one sample of the feed; runs processFrame every 2048 samples once the
-    // first 4096 have arrived. Does nothing before the first reset.
+    // Audio thread: one sample of the feed. Every 2048 samples, once the first 4096 have
+    // arrived, the sample completing a frame transforms it; the levels are then smoothed in
+    // levelSlices slices, one every sliceSpacing samples, and the last slice publishes them,
+    // so no block carries the whole frame's work. Does nothing before the first reset.
     void push (float sample) noexcept;
 
-    // Audio thread: transforms the windowed frame, smooths the levels, publishes them.
-    void processFrame() noexcept;
+    // The work of a frame, in steps one every sliceSpacing samples: the column transforms,
+    // the row transforms, then the levels in slices.
+    static constexpr int columns = 64;                     // the frame as 64 x 64
+    static constexpr int transformedRows = columns / 2 + 1;
+    static constexpr int columnStride = transformedRows + 1; // keeps each column 16-byte aligned
+    static constexpr int columnsPerStep = 16;
+    static constexpr int columnSteps = columns / columnsPerStep;
+    static constexpr int rowsPerStep = 11;
+    static constexpr int rowSteps = transformedRows / rowsPerStep;
+    static constexpr int levelSlices = 4;
+    static constexpr int steps = columnSteps + rowSteps + levelSlices;
+    static constexpr int sliceSpacing = 64;
+    // Samples from a frame's completion to its publication.
+    static constexpr int publishDelay = steps * sliceSpacing;
 
     // Message thread: when a frame waits, copies its numBins values to destination, frees
     // the hand-over for the next frame and returns true; otherwise returns false.
@@ -71,16 +85,31 @@ public:
 
     std::vector<float> window;
     std::vector<float> ring;
-    AlignedFloats windowed;  // the transform's input: window x ring, kept up to date by push
-    AlignedFloats fftData;   // the transform's output: interleaved real and imaginary parts
+    AlignedFloats windowed;  // two frames of window x ring, kept up to date by push
+    AlignedFloats fftData;   // the transform's rows: interleaved real and imaginary parts
+    AlignedFloats columnOutput; // the column transforms, columnStride values per column
+    std::vector<float> twiddles;
     std::vector<float> smoothedDb;
     std::vector<float> displaySpectrum;
     int32_t ringIndex = 0;
+    int32_t sinceFrame = -1; // samples since the last frame completed, while its steps run
+    int32_t frameBuffer = 0;       // the half of windowed the filling frame is in
+    int32_t transformedBuffer = 0; // the half holding the completed frame
     double sampleRate = 44100.0;
     std::atomic<bool> spectrumReady { false };
 
 private:
-    void* plan = nullptr; // the FFTW plan, made for windowed and fftData
-    const float* plannedInput = nullptr;
-    const float* plannedOutput = nullptr;
+    void runStep (int step) noexcept;
+    void smoothLevels (int firstHalfRow, int endHalfRow) noexcept;
+    void publish() noexcept;
+    void destroyPlans() noexcept;
+
+    static_assert (columns * columns == frameSize && rowSteps * rowsPerStep == transformedRows
+                   && columnSteps * columnsPerStep == columns && steps * sliceSpacing < numBins);
+
+    // FFTW plans, made for windowed and fftData and run on shares of them.
+    void* columnPlan = nullptr;
+    void* rowPlan = nullptr;
+    const float* plannedFrames = nullptr;
+    const float* plannedRows = nullptr;
 };

@@ -638,7 +638,7 @@ double parameterEffectDb (const char* id, float value, double frequencyHz, float
 double frameFromOneBlock (int samples)
 {
     MasterFixture fixture;
-    fixture.master.prepare ({ fs, 4096, 2 });
+    fixture.master.prepare ({ fs, 8192, 2 });
     auto block = signals::makeBuffer (2, samples);
     signals::sine (block, 1000.0, fs, 0.5f);
     fixture.master.process (block);
@@ -690,9 +690,10 @@ TEST (MasterBusProcessor, BehavioursMeasuredAgainstTheirNumbers)
               return (double) fixture.master.getReportSettings().crossoverHz[2];
           }, 30000.0, 0.0 },
 
-        // One block of 4096 samples holds a whole analyser frame; 4095 do not.
-        { "frame from one block of 4096", [] { return frameFromOneBlock (4096); }, 1.0, 0.0 },
-        { "no frame from one block of 4095", [] { return frameFromOneBlock (4095); }, 0.0, 0.0 },
+        // One block holds a whole analyser frame once it also holds the samples over which
+        // the frame's levels are worked out; a sample fewer does not.
+        { "frame from one block of 4096 + slices", [] { return frameFromOneBlock (4096 + SpectrumAnalyser::publishDelay); }, 1.0, 0.0 },
+        { "no frame from one sample fewer", [] { return frameFromOneBlock (4095 + SpectrumAnalyser::publishDelay); }, 0.0, 0.0 },
 
         // Preparation keeps the loudness pre-filter's state: after a loud tone and a new
         // prepare, silence still rings out of the filters onto the meter, where a master

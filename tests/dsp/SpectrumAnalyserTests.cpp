@@ -16,15 +16,18 @@ namespace
 using Spectrum = std::array<float, SpectrumAnalyser::numBins>;
 
 // Pushes the signal sample by sample, collecting the display after every frame, and
-// returns the newest spectrum collected.
+// returns the newest spectrum collected, once the last frame's levels are published.
 Spectrum analyse (SpectrumAnalyser& analyser, const std::vector<float>& signal)
 {
     Spectrum latest {};
-    for (float sample : signal)
-    {
+    auto pushAndCollect = [&] (float sample) {
         analyser.push (sample);
         analyser.takeSpectrum (latest.data());
-    }
+    };
+    for (float sample : signal)
+        pushAndCollect (sample);
+    for (int n = 0; n < SpectrumAnalyser::publishDelay; ++n)
+        pushAndCollect (0.0f);
     return latest;
 }
 
@@ -108,7 +111,7 @@ TEST (SpectrumAnalyser, UncollectedFrameIsKeptWhileSmoothingGoesOn)
     SpectrumAnalyser analyser;
     analyser.reset (44100.0);
 
-    for (int n = 0; n < 2048 * 11; ++n) // ten frames, none collected
+    for (int n = 0; n < 2048 * 11 + SpectrumAnalyser::publishDelay; ++n) // ten frames, none collected
         analyser.push (0.0f);
 
     EXPECT_TRUE (analyser.spectrumReady.load());
@@ -118,6 +121,28 @@ TEST (SpectrumAnalyser, UncollectedFrameIsKeptWhileSmoothingGoesOn)
     ASSERT_TRUE (analyser.takeSpectrum (copy.data()));
     EXPECT_NEAR (copy[5], -104.0f, 0.001f); // the first frame
     EXPECT_FALSE (analyser.takeSpectrum (copy.data()));
+}
+
+// A frame's levels are worked out in slices over the samples after it completes, so they
+// appear publishDelay samples later, whole: the first frame completes at sample 4096.
+TEST (SpectrumAnalyser, FramePublishesWholeAfterItsSlices)
+{
+    for (const int delay : { 0, SpectrumAnalyser::publishDelay - 1, SpectrumAnalyser::publishDelay })
+    {
+        SpectrumAnalyser analyser;
+        analyser.reset (48000.0);
+        for (int n = 0; n < SpectrumAnalyser::frameSize + delay; ++n)
+            analyser.push (0.0f);
+
+        Spectrum copy {};
+        const bool published = analyser.takeSpectrum (copy.data());
+        EXPECT_EQ (published, delay == SpectrumAnalyser::publishDelay) << delay;
+        if (published)
+        {
+            for (float level : copy)
+                ASSERT_NEAR (level, -104.0f, 0.001f); // every slice smoothed: 0.8 x -100 + 0.2 x -120
+        }
+    }
 }
 
 // Silence makes every bin of a frame the same number and every frame lower than the one
