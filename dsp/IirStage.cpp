@@ -157,9 +157,9 @@ void runOrder (size_t order, float* const* data, size_t numChannels, size_t numS
 }
 } // namespace
 
-void IirStage::prepare (const juce::dsp::ProcessSpec& spec)
+void IirStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    channels = (size_t) spec.numChannels;
+    channels = (size_t) processSpec.numChannels;
     memory.assign (channels * maxOrder, 0.0f);
     order = state->getFilterOrder();
 }

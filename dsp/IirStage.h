@@ -25,8 +25,8 @@ public:
     // meeting another order passes untouched.
     Coefficients::Ptr state;
 
-    // Message thread: state for the spec's channels, cleared.
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    // Message thread: state for processSpec.numChannels channels, cleared.
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     // Clears every channel's state.
     void reset() noexcept;

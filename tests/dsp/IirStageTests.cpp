@@ -57,14 +57,14 @@ class IirStageMatchesJuceFilter : public ::testing::TestWithParam<Case> {};
 TEST_P (IirStageMatchesJuceFilter, BitForBit)
 {
     const auto c = GetParam();
-    const juce::dsp::ProcessSpec spec { fs, (juce::uint32) c.blockSize, (juce::uint32) c.channels };
+    const juce::dsp::ProcessSpec processSpec { fs, (juce::uint32) c.blockSize, (juce::uint32) c.channels };
 
     IirStage ours;
     ours.state = makeSet (c.order);
-    ours.prepare (spec);
+    ours.prepare (processSpec);
     JuceStage reference;
     reference.state = makeSet (c.order);
-    reference.prepare (spec);
+    reference.prepare (processSpec);
 
     auto oursOut = testSignal (c.channels);
     auto referenceOut = testSignal (c.channels);
@@ -113,13 +113,13 @@ TEST (IirStage, ChannelsBeyondThePreparedOnesPassUntouched)
 // does; reset clears it too.
 TEST (IirStage, OrderChangeAndResetClearTheState)
 {
-    const juce::dsp::ProcessSpec spec { fs, 64, 2 };
+    const juce::dsp::ProcessSpec processSpec { fs, 64, 2 };
     IirStage ours;
     ours.state = makeSet (2);
-    ours.prepare (spec);
+    ours.prepare (processSpec);
     JuceStage reference;
     reference.state = makeSet (2);
-    reference.prepare (spec);
+    reference.prepare (processSpec);
 
     auto a = signals::makeBuffer (2, 64);
     signals::noise (a, 0.5f, 5);
@@ -140,7 +140,7 @@ TEST (IirStage, OrderChangeAndResetClearTheState)
     ours.reset();
     IirStage fresh;
     fresh.state = makeSet (1);
-    fresh.prepare (spec);
+    fresh.prepare (processSpec);
     signals::noise (a, 0.5f, 8);
     b = a;
     ours.process (juce::dsp::ProcessContextReplacing<float> (blockA));
