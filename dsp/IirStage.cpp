@@ -10,73 +10,115 @@ inline Lanes splat (float value) noexcept
     return Lanes { value, value, value, value };
 }
 
-// One pass over up to four channels (Channels of them, from first), for a filter of Order.
-// The expressions, and the order in which each is evaluated, are IIR::Filter's.
-template <size_t Order, size_t Channels, bool bypassed>
-void runGroup (float* const* data, size_t numSamples, const float* c, float* memory) noexcept
+template <size_t Channels>
+Lanes gather (float* const* data, size_t i) noexcept
 {
-    static_assert (Order >= 1 && Order <= IirStage::maxOrder && Channels >= 1 && Channels <= 4);
-
-    Lanes s[Order] {};
+    Lanes values {};
     for (size_t lane = 0; lane < Channels; ++lane)
-        for (size_t j = 0; j < Order; ++j)
-            s[j][lane] = memory[lane * IirStage::maxOrder + j];
+        values[lane] = data[lane][i];
+    return values;
+}
 
-    // Coefficients are b0 .. b(Order), then a1 .. a(Order) (a0 normalised away).
-    Lanes b[Order + 1], a[Order + 1];
-    for (size_t j = 0; j <= Order; ++j)
-        b[j] = splat (c[j]);
-    for (size_t j = 1; j <= Order; ++j)
-        a[j] = splat (c[Order + j]);
+template <size_t Channels>
+void scatter (float* const* data, size_t i, Lanes values) noexcept
+{
+    for (size_t lane = 0; lane < Channels; ++lane)
+        data[lane][i] = values[lane];
+}
 
-    for (size_t i = 0; i < numSamples; ++i)
+// One stage's coefficients and state on lanes. Its step is IIR::Filter's arithmetic: the
+// same expressions, each evaluated in the same order.
+struct StageLanes
+{
+    size_t order = 1;
+    Lanes s[IirStage::maxOrder] {};
+    Lanes b[IirStage::maxOrder + 1] {}, a[IirStage::maxOrder + 1] {};
+
+    // Coefficients are b0 .. b(order), then a1 .. a(order) (a0 normalised away); memory
+    // holds maxOrder state values per channel.
+    template <size_t Channels>
+    void load (size_t stageOrder, const float* c, const float* memory) noexcept
     {
-        Lanes input {};
+        order = stageOrder;
         for (size_t lane = 0; lane < Channels; ++lane)
-            input[lane] = data[lane][i];
+            for (size_t j = 0; j < order; ++j)
+                s[j][lane] = memory[lane * IirStage::maxOrder + j];
+        for (size_t j = 0; j <= order; ++j)
+            b[j] = splat (c[j]);
+        for (size_t j = 1; j <= order; ++j)
+            a[j] = splat (c[order + j]);
+    }
 
+    template <size_t Order>
+    Lanes step (Lanes input) noexcept
+    {
         const Lanes output = (input * b[0]) + s[0];
+        for (size_t j = 0; j + 1 < Order; ++j)
+            s[j] = (input * b[j + 1]) - (output * a[j + 1]) + s[j + 1];
+        s[Order - 1] = (input * b[Order]) - (output * a[Order]);
+        return output;
+    }
 
-        if constexpr (! bypassed)
-            for (size_t lane = 0; lane < Channels; ++lane)
-                data[lane][i] = output[lane];
-
-        if constexpr (Order == 1)
+    Lanes step (Lanes input) noexcept
+    {
+        switch (order)
         {
-            s[0] = (input * b[1]) - (output * a[1]);
-        }
-        else
-        {
-            for (size_t j = 0; j + 1 < Order; ++j)
-                s[j] = (input * b[j + 1]) - (output * a[j + 1]) + s[j + 1];
-            s[Order - 1] = (input * b[Order]) - (output * a[Order]);
+            case 1: return step<1> (input);
+            case 2: return step<2> (input);
+            default: return step<3> (input);
         }
     }
 
     // Kept states that decay toward zero become zero rather than subnormal.
-    for (size_t lane = 0; lane < Channels; ++lane)
-        for (size_t j = 0; j < Order; ++j)
-        {
-            float value = s[j][lane];
-            juce::dsp::util::snapToZero (value);
-            memory[lane * IirStage::maxOrder + j] = value;
-        }
+    template <size_t Channels>
+    void store (float* memory) const noexcept
+    {
+        for (size_t lane = 0; lane < Channels; ++lane)
+            for (size_t j = 0; j < order; ++j)
+            {
+                float value = s[j][lane];
+                juce::dsp::util::snapToZero (value);
+                memory[lane * IirStage::maxOrder + j] = value;
+            }
+    }
+};
+
+// One stage over up to four channels.
+template <size_t Order, size_t Channels, bool bypassed>
+void runStage (float* const* data, size_t numSamples, const float* c, float* memory) noexcept
+{
+    StageLanes stage;
+    stage.load<Channels> (Order, c, memory);
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const Lanes output = stage.step<Order> (gather<Channels> (data, i));
+        if constexpr (! bypassed)
+            scatter<Channels> (data, i, output);
+    }
+    stage.store<Channels> (memory);
 }
 
 template <size_t Order, bool bypassed>
-void runChannels (float* const* data, size_t numChannels, size_t numSamples, const float* c, float* memory) noexcept
+void runStage (size_t numChannels, float* const* data, size_t numSamples, const float* c, float* memory) noexcept
 {
-    for (size_t first = 0; first < numChannels; first += 4)
+    switch (numChannels)
     {
-        float* const* group = data + first;
-        float* groupMemory = memory + first * IirStage::maxOrder;
-        switch (juce::jmin<size_t> (4, numChannels - first))
-        {
-            case 1: runGroup<Order, 1, bypassed> (group, numSamples, c, groupMemory); break;
-            case 2: runGroup<Order, 2, bypassed> (group, numSamples, c, groupMemory); break;
-            case 3: runGroup<Order, 3, bypassed> (group, numSamples, c, groupMemory); break;
-            default: runGroup<Order, 4, bypassed> (group, numSamples, c, groupMemory); break;
-        }
+        case 1: runStage<Order, 1, bypassed> (data, numSamples, c, memory); break;
+        case 2: runStage<Order, 2, bypassed> (data, numSamples, c, memory); break;
+        case 3: runStage<Order, 3, bypassed> (data, numSamples, c, memory); break;
+        default: runStage<Order, 4, bypassed> (data, numSamples, c, memory); break;
+    }
+}
+
+template <bool bypassed>
+void runStage (size_t order, size_t numChannels, float* const* data, size_t numSamples, const float* c, float* memory) noexcept
+{
+    switch (order)
+    {
+        case 1: runStage<1, bypassed> (numChannels, data, numSamples, c, memory); break;
+        case 2: runStage<2, bypassed> (numChannels, data, numSamples, c, memory); break;
+        case 3: runStage<3, bypassed> (numChannels, data, numSamples, c, memory); break;
+        default: break;
     }
 }
 
@@ -84,75 +126,36 @@ void runChannels (float* const* data, size_t numChannels, size_t numSamples, con
 constexpr size_t cascadeLength = 8;
 
 // One pass over up to four channels through count stages, sample by sample: stage k
-// reads stage k - 1's output for the sample, as it would from the block.
+// takes stage k - 1's output for the sample, as it would from the block.
 template <size_t Channels>
 void runCascade (float* const* data, size_t numSamples, size_t count, const size_t* orders,
                  const float* const* coefficients, float* const* memories) noexcept
 {
-    Lanes s[cascadeLength][IirStage::maxOrder] {};
-    Lanes b[cascadeLength][IirStage::maxOrder + 1] {}, a[cascadeLength][IirStage::maxOrder + 1] {};
+    StageLanes stages[cascadeLength];
     for (size_t k = 0; k < count; ++k)
-    {
-        const size_t order = orders[k];
-        for (size_t lane = 0; lane < Channels; ++lane)
-            for (size_t j = 0; j < order; ++j)
-                s[k][j][lane] = memories[k][lane * IirStage::maxOrder + j];
-        for (size_t j = 0; j <= order; ++j)
-            b[k][j] = splat (coefficients[k][j]);
-        for (size_t j = 1; j <= order; ++j)
-            a[k][j] = splat (coefficients[k][order + j]);
-    }
+        stages[k].load<Channels> (orders[k], coefficients[k], memories[k]);
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        Lanes x {};
-        for (size_t lane = 0; lane < Channels; ++lane)
-            x[lane] = data[lane][i];
-
+        Lanes x = gather<Channels> (data, i);
         for (size_t k = 0; k < count; ++k)
-        {
-            const Lanes output = (x * b[k][0]) + s[k][0];
-            switch (orders[k])
-            {
-                case 1:
-                    s[k][0] = (x * b[k][1]) - (output * a[k][1]);
-                    break;
-                case 2:
-                    s[k][0] = (x * b[k][1]) - (output * a[k][1]) + s[k][1];
-                    s[k][1] = (x * b[k][2]) - (output * a[k][2]);
-                    break;
-                default:
-                    s[k][0] = (x * b[k][1]) - (output * a[k][1]) + s[k][1];
-                    s[k][1] = (x * b[k][2]) - (output * a[k][2]) + s[k][2];
-                    s[k][2] = (x * b[k][3]) - (output * a[k][3]);
-                    break;
-            }
-            x = output;
-        }
-
-        for (size_t lane = 0; lane < Channels; ++lane)
-            data[lane][i] = x[lane];
+            x = stages[k].step (x);
+        scatter<Channels> (data, i, x);
     }
 
     for (size_t k = 0; k < count; ++k)
-        for (size_t lane = 0; lane < Channels; ++lane)
-            for (size_t j = 0; j < orders[k]; ++j)
-            {
-                float value = s[k][j][lane];
-                juce::dsp::util::snapToZero (value);
-                memories[k][lane * IirStage::maxOrder + j] = value;
-            }
+        stages[k].store<Channels> (memories[k]);
 }
 
-template <bool bypassed>
-void runOrder (size_t order, float* const* data, size_t numChannels, size_t numSamples, const float* c, float* memory) noexcept
+void runCascade (size_t numChannels, float* const* data, size_t numSamples, size_t count, const size_t* orders,
+                 const float* const* coefficients, float* const* memories) noexcept
 {
-    switch (order)
+    switch (numChannels)
     {
-        case 1: runChannels<1, bypassed> (data, numChannels, numSamples, c, memory); break;
-        case 2: runChannels<2, bypassed> (data, numChannels, numSamples, c, memory); break;
-        case 3: runChannels<3, bypassed> (data, numChannels, numSamples, c, memory); break;
-        default: break;
+        case 1: runCascade<1> (data, numSamples, count, orders, coefficients, memories); break;
+        case 2: runCascade<2> (data, numSamples, count, orders, coefficients, memories); break;
+        case 3: runCascade<3> (data, numSamples, count, orders, coefficients, memories); break;
+        default: runCascade<4> (data, numSamples, count, orders, coefficients, memories); break;
     }
 }
 } // namespace
@@ -187,49 +190,43 @@ void IirStage::process (const juce::dsp::ProcessContextReplacing<float>& context
     auto& block = context.getOutputBlock();
     const size_t numChannels = juce::jmin (channels, block.getNumChannels());
     const size_t numSamples = block.getNumSamples();
-    if (numChannels == 0 || numSamples == 0)
-        return;
+    const float* c = state->getRawCoefficients();
 
-    float* data[8];
-    for (size_t first = 0; first < numChannels; first += 8)
+    // Four channels to a pass.
+    for (size_t first = 0; first < numChannels && numSamples > 0; first += 4)
     {
-        const size_t count = juce::jmin<size_t> (8, numChannels - first);
+        const size_t count = juce::jmin<size_t> (4, numChannels - first);
+        float* data[4];
         for (size_t ch = 0; ch < count; ++ch)
             data[ch] = block.getChannelPointer (first + ch);
 
-        const float* c = state->getRawCoefficients();
         float* groupMemory = memory.data() + first * maxOrder;
         if (context.isBypassed)
-            runOrder<true> (order, data, count, numSamples, c, groupMemory);
+            runStage<true> (order, count, data, numSamples, c, groupMemory);
         else
-            runOrder<false> (order, data, count, numSamples, c, groupMemory);
+            runStage<false> (order, count, data, numSamples, c, groupMemory);
     }
 }
 
 void IirStage::processCascade (IirStage* const* stages, size_t count, juce::dsp::AudioBlock<float> block) noexcept
 {
-    const size_t numSamples = block.getNumSamples();
-    size_t numChannels = juce::jmin<size_t> (4, block.getNumChannels());
+    // A shared pass needs one to four channels, every stage prepared for all of them and of
+    // an order the pass knows; anything else runs stage by stage.
+    const size_t numChannels = block.getNumChannels();
+    bool shared = numChannels >= 1 && numChannels <= 4;
     for (size_t k = 0; k < count; ++k)
     {
-        stages[k]->adoptOrder();
-        numChannels = juce::jmin (numChannels, stages[k]->channels);
+        IirStage& stage = *stages[k];
+        stage.adoptOrder();
+        shared = shared && stage.channels >= numChannels && stage.order >= 1 && stage.order <= maxOrder;
     }
 
-    // Shared passes need every stage to run the same channels, four at most, with an order
-    // the pass knows; anything else runs stage by stage.
-    bool shared = numChannels > 0 && numChannels == juce::jmin<size_t> (4, block.getNumChannels());
-    for (size_t k = 0; k < count; ++k)
-        shared = shared && stages[k]->channels >= numChannels && stages[k]->order >= 1 && stages[k]->order <= maxOrder;
-
-    if (! shared || block.getNumChannels() > 4)
+    if (! shared)
     {
         for (size_t k = 0; k < count; ++k)
             stages[k]->process (juce::dsp::ProcessContextReplacing<float> (block));
         return;
     }
-    if (numSamples == 0)
-        return;
 
     float* data[4];
     for (size_t ch = 0; ch < numChannels; ++ch)
@@ -248,13 +245,6 @@ void IirStage::processCascade (IirStage* const* stages, size_t count, juce::dsp:
             coefficients[k] = stage.state->getRawCoefficients();
             memories[k] = stage.memory.data();
         }
-
-        switch (numChannels)
-        {
-            case 1: runCascade<1> (data, numSamples, length, orders, coefficients, memories); break;
-            case 2: runCascade<2> (data, numSamples, length, orders, coefficients, memories); break;
-            case 3: runCascade<3> (data, numSamples, length, orders, coefficients, memories); break;
-            default: runCascade<4> (data, numSamples, length, orders, coefficients, memories); break;
-        }
+        runCascade (numChannels, data, block.getNumSamples(), length, orders, coefficients, memories);
     }
 }
