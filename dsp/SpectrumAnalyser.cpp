@@ -150,12 +150,7 @@ void SpectrumAnalyser::push (float sample) noexcept
     if (++ringIndex < frameSize)
         return;
 
-    // A frame completing before the last one's steps are done (a hop shorter than the
-    // steps, never with these sizes) finishes those first.
-    if (sinceFrame >= 0)
-        for (int step = sinceFrame / sliceSpacing; step < steps; ++step)
-            runStep (step);
-
+    // The last frame's steps ended within the hop (publishDelay < numBins).
     transformedBuffer = frameBuffer;
     frameBuffer ^= 1;
     sinceFrame = 0;

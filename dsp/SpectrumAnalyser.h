@@ -16,8 +16,8 @@
 //
 // The transform is FFTW's, planned by reset on the message thread (the planner is not
 // thread-safe, so every plan in the process is made under one mutex) on buffers aligned
-// for its vector code; the audio thread only executes the plan, which neither allocates
-// nor locks.
+// for its vector code; the audio thread only executes the plans, which neither allocate
+// nor lock.
 class SpectrumAnalyser
 {
 public:
@@ -38,9 +38,9 @@ public:
     void reset (double newSampleRate);
 
     // Audio thread: one sample of the feed. Every 2048 samples, once the first 4096 have
-    // arrived, the sample completing a frame transforms it; the levels are then smoothed in
-    // levelSlices slices, one every sliceSpacing samples, and the last slice publishes them,
-    // so no block carries the whole frame's work. Does nothing before the first reset.
+    // arrived, a frame completes; its transform and levels then run in steps, one every
+    // sliceSpacing samples, and the last step publishes them, so no block carries the
+    // whole frame's work. Does nothing before the first reset.
     void push (float sample) noexcept;
 
     // The work of a frame, in steps one every sliceSpacing samples: the column transforms,
