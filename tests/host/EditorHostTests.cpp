@@ -6,6 +6,7 @@
 
 #include "support/Signals.h"
 #include "support/TestScopes.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 #include <cmath>
 #include <functional>
 #include <thread>
-
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
 namespace
 {
@@ -183,10 +182,15 @@ struct OpenEditor
         runMessageLoop (400);   // attach, first paint, the plug-in's queued resize
     }
 
+    // JUCE's host embeds the plug-in's window through a component that answers each resize of
+    // that window with a queued call holding a raw pointer to itself. Every queued message runs
+    // while the host's window still exists, and nothing is dispatched between the last of them
+    // and the deletion, so no such call can outlive the window.
     ~OpenEditor()
     {
         if (editor == nullptr)
             return;
+        EXPECT_TRUE (dispatchPendingMessages()) << "messages kept coming before the editor closed";
         plugin.editorBeingDeleted (editor.get());
         editor.reset();
         runMessageLoop (50);

@@ -23,7 +23,7 @@ TEST (EditorWindow, StoredZoomOpensTheWindowAtItsSize)
     EditorTestEnvironment env;
     env.writeUiScale ("1.5");
     QuillonScalableEditor editor (env.processor);   // the display's real user area
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
 
     const auto screen = primaryDisplayUserArea();
     ASSERT_TRUE (screen.has_value());
@@ -45,7 +45,7 @@ TEST (EditorWindow, EmptyTempoCalculateTakesTheKeyboardFocus)
 {
     EditorTestEnvironment env;
     QuillonScalableEditor editor (env.processor);
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
     auto& main = editor.getMainEditor();
     auto& tempo = main.getTempoEditor();
 
@@ -144,7 +144,7 @@ TEST (EditorWindow, EveryMapNodeClickedSelectsItsRoleAndPage)
         const auto z = juce::String (zoom).getFloatValue();
         env.processor.prepareToPlay (48000.0, 512);
         QuillonScalableEditor editor (env.processor);
-        openInWindow (editor);
+        const WindowOnDesktop window (editor);
         auto& main = editor.getMainEditor();
         main.calculate();
         ASSERT_EQ (main.getCurrentPage(), EditorPage::results);
@@ -186,7 +186,7 @@ TEST (EditorWindow, DragsAndClicksBesideTheNodesChangeNothing)
 {
     EditorTestEnvironment env;
     QuillonScalableEditor editor (env.processor);
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
     auto& main = editor.getMainEditor();
     main.calculate();
 
@@ -204,7 +204,7 @@ TEST (EditorWindow, BadgeAndBackButtonsNavigate)
 {
     EditorTestEnvironment env;
     QuillonScalableEditor editor (env.processor);
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
     auto& main = editor.getMainEditor();
     main.getTempoEditor().setText ("97", false);
     clickInWindow (editor, centreInWindow (editor, main.getCalculateButton()));
