@@ -1,16 +1,28 @@
-# JUCE 7.0.5's VST3 client trusts the size it finds before the "JUCEPrivateData" marker at
-# the end of a state, so a few damaged bytes in a project make it read far outside the
-# block and crash the host. The bundle compiles a copy of the client that checks that size
-# (and otherwise leaves the client as it is) in place of the module's own source.
+# The bundle compiles a copy of JUCE 7.0.5's VST3 client, with the checks below, in place of the
+# module's own source; otherwise the client is left as it is.
 set(_quillon_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_quillon_client_wrapper "${_quillon_client_dir}/VST3/juce_VST3_Wrapper.cpp")
 file(READ "${_quillon_client_wrapper}" _quillon_client_text)
 
-set(_quillon_unchecked [=[
+# Replaces one passage of the client, which must be there exactly once.
+function(quillon_check_client unchecked checked)
+    string(FIND "${_quillon_client_text}" "${unchecked}" _first)
+    string(FIND "${_quillon_client_text}" "${unchecked}" _last REVERSE)
+    if(_first EQUAL -1 OR NOT _first EQUAL _last)
+        message(FATAL_ERROR "The VST3 client in ${_quillon_client_wrapper} is not the one its checks were written "
+                            "for; review cmake/CheckedVst3Client.cmake against it.")
+    endif()
+    string(REPLACE "${unchecked}" "${checked}" _text "${_quillon_client_text}")
+    set(_quillon_client_text "${_text}" PARENT_SCOPE)
+endfunction()
+
+# The client trusts the size it finds before the "JUCEPrivateData" marker at the end of a
+# state, so a few damaged bytes in a project make it read far outside the block and crash the
+# host.
+quillon_check_client([=[
                 privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
-]=])
-set(_quillon_checked [=[
+]=] [=[
                 privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
                 // A damaged size that the block cannot hold: skip the private data and let
@@ -26,12 +38,54 @@ set(_quillon_checked [=[
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 ]=])
 
-string(FIND "${_quillon_client_text}" "${_quillon_unchecked}" _quillon_found)
-if(_quillon_found EQUAL -1)
-    message(FATAL_ERROR "The VST3 client in ${_quillon_client_wrapper} is not the one the size check was written "
-                        "for; review cmake/CheckedVst3Client.cmake against it.")
-endif()
-string(REPLACE "${_quillon_unchecked}" "${_quillon_checked}" _quillon_client_text "${_quillon_client_text}")
+# A non-finite value from the host (a damaged automation lane, a buggy host) passes the
+# clamps of the client and of the parameter's range, becomes the parameter's value and is
+# sent as is to the parameter's listeners (the editor's controls). Every host value reaches a
+# parameter through setValueAndNotifyIfChanged, from the edit controller and from a block's
+# parameter changes: there a non-finite one is dropped, so the parameter keeps its value.
+quillon_check_client([=[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (param.getValue() == newValue)
+        return;
+]=] [=[
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    // A non-finite value from the host: the parameter keeps the value it has.
+    if (! std::isfinite (newValue) || param.getValue() == newValue)
+        return;
+]=])
+
+# The edit controller stores the host's value before handing it on, and that copy is what the
+# host reads back: it keeps the value it has too. The host, which stored the value it sent, is
+# asked to read the values again, at once (JUCE's deferred restart would, on Linux before an
+# editor opens, call the host from the plug-in's own message thread). The text of a non-finite
+# value the host asks about is the text of the parameter's value.
+quillon_check_client([=[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+]=] [=[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            // A non-finite value from the host: keep the value the host reads back, and have
+            // the host read it again now, on the thread it called from.
+            if (! std::isfinite (v))
+            {
+                if (auto* handler = owner.getComponentHandler())
+                    handler->restartComponent (Vst::kParamValuesChanged);
+
+                return false;
+            }
+
+            v = jlimit (0.0, 1.0, v);
+]=])
+quillon_check_client([=[
+                toString128 (result, param.getText ((float) value, 128));
+]=] [=[
+                toString128 (result, param.getText (std::isfinite (value) ? (float) value : param.getValue(), 128));
+]=])
+
 # The copy lives in the build folder: its relative includes point back into the module.
 string(REPLACE "#include \"../utility/" "#include \"${_quillon_client_dir}/utility/"
        _quillon_client_text "${_quillon_client_text}")

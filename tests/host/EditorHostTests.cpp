@@ -11,38 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cmath>
-#include <functional>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace
 {
-// Runs the host's message loop (which also serves the plug-in's timers and window events)
-// for a while.
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
-// Runs the message loop until the condition holds or the time is up, so a loaded machine
-// only makes the test slower, never wrong; true when the condition held.
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-    return true;
-}
+using host::runMessageLoop;
+using host::runMessageLoopUntil;
 
 // Plays noise through the plug-in on its own thread until stopped, counting what comes out
 // that is not a finite number.
@@ -151,6 +131,43 @@ void clickPluginWindow (juce::Component& hostEditor, juce::Point<int> at)
     XFlush (display);
     XCloseDisplay (display);
     runMessageLoop (120);
+}
+
+// The plug-in window's pixels as the X server shows them (empty when it cannot be read).
+std::vector<uint32_t> pluginPixels (juce::Component& hostEditor)
+{
+    std::vector<uint32_t> pixels;
+    auto* peer = hostEditor.getPeer();
+    auto* display = XOpenDisplay (nullptr);
+    if (peer == nullptr || display == nullptr)
+        return pixels;
+    const auto target = pluginWindow (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, target, &attributes) != 0)
+        if (auto* image = XGetImage (display, target, 0, 0, (unsigned int) attributes.width,
+                                     (unsigned int) attributes.height, AllPlanes, ZPixmap))
+        {
+            for (int y = 0; y < attributes.height; ++y)
+                for (int x = 0; x < attributes.width; ++x)
+                    pixels.push_back ((uint32_t) XGetPixel (image, x, y));
+            XDestroyImage (image);
+        }
+    XCloseDisplay (display);
+    return pixels;
+}
+
+// The pixels once the window has stopped changing: two looks a second apart agree (the
+// channel page's opening flash fades on the editor's 750 ms timer).
+std::vector<uint32_t> settledPluginPixels (juce::Component& hostEditor)
+{
+    auto pixels = pluginPixels (hostEditor);
+    runMessageLoopUntil ([&] {
+        runMessageLoop (1000);
+        auto again = pluginPixels (hostEditor);
+        std::swap (pixels, again);
+        return pixels == again;
+    }, 30000);
+    return pixels;
 }
 
 // JUCE's host under X can hand the plug-in a stale window size right after the plug-in has
@@ -286,4 +303,43 @@ TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
     audio.stop();
     EXPECT_GT (audio.blocks.load(), 100);
     EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+// A NaN that the host sends a parameter, on the message thread or on another, leaves the
+// channel page as it was: the knob shows the value it kept. A valid value does move the knob.
+TEST (HostEditor, AKnobShowsTheValueItKeptAfterTheHostSendsNaN)
+{
+    ConfigFolderScope config;
+    auto plugin = host::instantiate (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+    host::selectRole (*plugin, "Vocal");
+    juce::AudioBuffer<float> block (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), 2),
+                                    256);
+    juce::MidiBuffer midi;
+    juce::AudioProcessorParameter* threshold = nullptr;
+    for (auto* p : host::ownParameters (*plugin))
+        if (p->getName (128) == "Vocal Threshold")
+            threshold = p;
+    ASSERT_NE (threshold, nullptr);
+    const auto send = [&] (float value) {
+        threshold->setValueNotifyingHost (value);
+        plugin->processBlock (block, midi);
+    };
+
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    runMessageLoopUntil ([&] { return open.size() == juce::Point<int> (1130, 260); }, 3000);
+    const auto shown = [&] { return settledPluginPixels (*open.editor); };
+    const auto atDefault = shown();
+    ASSERT_FALSE (atDefault.empty());
+    send (0.5f);
+    EXPECT_NE (shown(), atDefault);
+    send (threshold->getDefaultValue());
+    const auto kept = shown();
+
+    send (std::numeric_limits<float>::quiet_NaN());
+    std::thread ([threshold] { threshold->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); }).join();
+    plugin->processBlock (block, midi);
+    EXPECT_EQ (shown(), kept);
 }
