@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 
+#include "support/MessageLoop.h"
 #include "support/Signals.h"
 #include "support/TestScopes.h"
 
@@ -13,38 +14,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <thread>
-
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
 namespace
 {
-// Runs the host's message loop (which also serves the plug-in's timers and window events)
-// for a while.
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
-// Runs the message loop until the condition holds or the time is up, so a loaded machine
-// only makes the test slower, never wrong; true when the condition held.
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-    return true;
-}
-
 // Plays noise through the plug-in on its own thread until stopped, counting what comes out
 // that is not a finite number.
 class AudioThread

@@ -4,7 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 
 // Puts a component on the desktop in a window of its own and lets the window system settle.
 inline void openInWindow (juce::Component& component)
@@ -65,20 +64,4 @@ inline void hoverInWindow (juce::Component& window, juce::Point<float> at)
 inline void clickInWindow (juce::Component& window, juce::Point<float> at)
 {
     clickInWindow (window, at, at);
-}
-
-// Runs the message loop (which also serves the timers and the window system's events) until the
-// condition holds or the time is up, so a loaded machine only makes a test slower, never wrong;
-// true when the condition held.
-inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-    return true;
 }
