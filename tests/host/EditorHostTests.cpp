@@ -117,10 +117,14 @@ void clickPluginWindow (juce::Component& hostEditor, juce::Point<int> at)
         event.xbutton.same_screen = True;
         event.xbutton.time = CurrentTime;
         XSendEvent (display, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        XFlush (display);
-        runMessageLoop (60);
     }
+    // Press and release leave together, so the plug-in reads them one after the other. A real
+    // event between them (a crossing event as a window moves under the pointer, stamped by the
+    // server's clock) would make this press look older than 300 ms, and JUCE takes a release
+    // after such a long press for the end of a drag, not a click.
+    XFlush (display);
     XCloseDisplay (display);
+    runMessageLoop (120);
 }
 
 // JUCE's host under X can hand the plug-in a stale window size right after the plug-in has
@@ -156,10 +160,15 @@ struct OpenEditor
         runMessageLoop (400);   // attach, first paint, the plug-in's queued resize
     }
 
+    // JUCE's host embeds the plug-in's window through a component that answers each resize of
+    // that window with a queued call holding a raw pointer to itself. Every queued message runs
+    // while the host's window still exists, and nothing is dispatched between the last of them
+    // and the deletion, so no such call can outlive the window.
     ~OpenEditor()
     {
         if (editor == nullptr)
             return;
+        EXPECT_TRUE (dispatchPendingMessages()) << "messages kept coming before the editor closed";
         plugin.editorBeingDeleted (editor.get());
         editor.reset();
         runMessageLoop (50);
@@ -167,6 +176,14 @@ struct OpenEditor
 
     juce::Point<int> size() const { return { editor->getWidth(), editor->getHeight() }; }
 };
+
+// Waits for the page at its design size, then (as a stale size from the host may have given it
+// another zoom) for any size that shows the page; true when it shows.
+bool waitForPage (const OpenEditor& open, juce::Point<int> design)
+{
+    runMessageLoopUntil ([&] { return open.size() == design; }, 3000);
+    return runMessageLoopUntil ([&] { return showsPage (open.size(), design); });
+}
 } // namespace
 
 TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
@@ -200,8 +217,7 @@ TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
             OpenEditor open (*plugin);
             ASSERT_NE (open.editor, nullptr);
             const juce::Point<int> designSize (opening.width, opening.height);
-            runMessageLoopUntil ([&] { return open.size() == designSize; }, 3000);
-            EXPECT_TRUE (showsPage (open.size(), designSize)) << open.size().toString();
+            EXPECT_TRUE (waitForPage (open, designSize)) << open.size().toString();
 
             // The host makes the window larger: the plug-in takes the zoom and remembers it.
             const auto zoomFile = config.root.getChildFile ("Quillon").getChildFile ("ui_scale.txt");
@@ -233,14 +249,12 @@ TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
         runMessageLoopUntil ([&] { return open.size() == juce::Point<int> (760, 612); });
         ASSERT_EQ (open.size(), juce::Point<int> (760, 612));
         clickPluginWindow (*open.editor, { 13 + 646, 13 + 315 });   // the Master node's centre
-        runMessageLoopUntil ([&] { return open.size() == juce::Point<int> (680, 590); }, 3000);
-        EXPECT_TRUE (showsPage (open.size(), { 680, 590 })) << open.size().toString();
+        EXPECT_TRUE (waitForPage (open, { 680, 590 })) << open.size().toString();
         EXPECT_EQ (host::savedParameterTree (*plugin)->getStringAttribute ("activeTrackType"), "Master");
         open.editor->setSize (680, 590);
         runMessageLoopUntil ([&] { return open.size() == juce::Point<int> (680, 590); });
         clickPluginWindow (*open.editor, { 53, 37 });               // "< Back"
-        runMessageLoopUntil ([&] { return open.size() == juce::Point<int> (760, 612); }, 3000);
-        EXPECT_TRUE (showsPage (open.size(), { 760, 612 })) << open.size().toString();
+        EXPECT_TRUE (waitForPage (open, { 760, 612 })) << open.size().toString();
     }
 
     audio.stop();

@@ -10,10 +10,14 @@
 // compiled out where modal loops are off.
 namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
 
-// Delivers every message already posted (asynchronous callbacks, command messages).
-inline void dispatchPendingMessages()
+// Delivers every message already posted (asynchronous callbacks, command messages) and what
+// those post in turn; true when the queue was left empty, false if it never emptied.
+inline bool dispatchPendingMessages()
 {
-    for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {}
+    for (int i = 0; i < 10000; ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            return true;
+    return false;
 }
 
 // Runs the message loop for a while.

@@ -4,15 +4,35 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
 
-// Puts a component on the desktop in a window of its own and lets the window system settle.
-inline void openInWindow (juce::Component& component)
+// Shows a component in a window of its own for as long as it lives. Declare it after the
+// component: on leaving the scope it runs every queued message and takes the window down while
+// the component still exists, so no queued call can land on a deleted window or component.
+class WindowOnDesktop
 {
-    component.addToDesktop (0);
-    component.setVisible (true);
-    component.toFront (true);
-    dispatchPendingMessages();
-}
+public:
+    explicit WindowOnDesktop (juce::Component& c) : component (c)
+    {
+        component.addToDesktop (0);
+        component.setVisible (true);
+        component.toFront (true);
+        dispatchPendingMessages();   // let the window system settle
+    }
+
+    ~WindowOnDesktop()
+    {
+        EXPECT_TRUE (dispatchPendingMessages()) << "messages kept coming before the window closed";
+        component.removeFromDesktop();
+        EXPECT_TRUE (dispatchPendingMessages()) << "messages kept coming after the window closed";
+    }
+
+    WindowOnDesktop (const WindowOnDesktop&) = delete;
+    WindowOnDesktop& operator= (const WindowOnDesktop&) = delete;
+
+private:
+    juce::Component& component;
+};
 
 // One mouse event at a point of the window (physical window pixels), delivered as the window
 // system delivers it: through the peer, hit-testing the whole tree. Each comes 50 ms after the

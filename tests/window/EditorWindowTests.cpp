@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace
@@ -25,7 +24,7 @@ TEST (EditorWindow, StoredZoomOpensTheWindowAtItsSize)
     EditorTestEnvironment env;
     env.writeUiScale ("1.5");
     QuillonScalableEditor editor (env.processor);   // the display's real user area
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
 
     const auto screen = primaryDisplayUserArea();
     ASSERT_TRUE (screen.has_value());
@@ -47,7 +46,7 @@ TEST (EditorWindow, EmptyTempoCalculateTakesTheKeyboardFocus)
 {
     EditorTestEnvironment env;
     QuillonScalableEditor editor (env.processor);
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
     auto& main = editor.getMainEditor();
     auto& tempo = main.getTempoEditor();
 
@@ -146,7 +145,7 @@ TEST (EditorWindow, EveryMapNodeClickedSelectsItsRoleAndPage)
         const auto z = juce::String (zoom).getFloatValue();
         env.processor.prepareToPlay (48000.0, 512);
         QuillonScalableEditor editor (env.processor);
-        openInWindow (editor);
+        const WindowOnDesktop window (editor);
         auto& main = editor.getMainEditor();
         main.calculate();
         ASSERT_EQ (main.getCurrentPage(), EditorPage::results);
@@ -188,7 +187,7 @@ TEST (EditorWindow, DragsAndClicksBesideTheNodesChangeNothing)
 {
     EditorTestEnvironment env;
     QuillonScalableEditor editor (env.processor);
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
     auto& main = editor.getMainEditor();
     main.calculate();
 
@@ -206,7 +205,7 @@ TEST (EditorWindow, BadgeAndBackButtonsNavigate)
 {
     EditorTestEnvironment env;
     QuillonScalableEditor editor (env.processor);
-    openInWindow (editor);
+    const WindowOnDesktop window (editor);
     auto& main = editor.getMainEditor();
     main.getTempoEditor().setText ("97", false);
     clickInWindow (editor, centreInWindow (editor, main.getCalculateButton()));
@@ -253,52 +252,53 @@ TEST (EditorWindow, HoveringAStepButtonShowsItsTipAtTheZoom)
 {
     EditorTestEnvironment env;
     env.writeUiScale ("1.5");
-    auto editor = std::make_unique<QuillonScalableEditor> (env.processor, largeScreen());
-    openInWindow (*editor);
-    auto& main = editor->getMainEditor();
-    ASSERT_FLOAT_EQ (editor->getScale(), 1.5f);
-
-    // One tooltip window, inside the zoomed editor.
-    ASSERT_TRUE (tooltipWindowsOf (*editor).empty());
-    const auto tooltips = tooltipWindowsOf (main);
-    ASSERT_EQ (tooltips.size(), 1u);
-    juce::Component::SafePointer<juce::TooltipWindow> tooltip (tooltips.front());
-    EXPECT_FALSE (tooltip->isVisible());
-    EXPECT_EQ (&tooltip->getLookAndFeel(), &main.getLookAndFeel());
-
-    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-    const auto restingPointer = mouse.getScreenPosition();
-
-    const struct { juce::TextButton& button; const char* tip; } cases[] = {
-        { main.getTempoDownButton(), "Tempo -1" },
-        { main.getTempoUpButton(), "Tempo +1" },
-    };
-    for (const auto& c : cases)
+    juce::Component::SafePointer<juce::TooltipWindow> tooltip;
     {
-        SCOPED_TRACE (c.tip);
-        EXPECT_EQ (tooltip->getTipFor (c.button), c.tip);
+        QuillonScalableEditor editor (env.processor, largeScreen());
+        const WindowOnDesktop window (editor);
+        auto& main = editor.getMainEditor();
+        ASSERT_FLOAT_EQ (editor.getScale(), 1.5f);
 
-        // Beside the centre, where an earlier test clicked: JUCE shows no tip at the point of the
-        // last mouse press.
-        const auto at = c.button.localPointToGlobal (c.button.getLocalBounds().getCentre() + juce::Point<int> (6, 5));
-        hoverInWindow (*editor, editor->getLocalPoint (nullptr, at).toFloat());
+        // One tooltip window, inside the zoomed editor.
+        ASSERT_TRUE (tooltipWindowsOf (editor).empty());
+        const auto tooltips = tooltipWindowsOf (main);
+        ASSERT_EQ (tooltips.size(), 1u);
+        tooltip = tooltips.front();
+        EXPECT_FALSE (tooltip->isVisible());
+        EXPECT_EQ (&tooltip->getLookAndFeel(), &main.getLookAndFeel());
 
-        // The tip is placed and sized in the editor's design pixels beside the pointer.
-        const auto expected = main.getLookAndFeel().getTooltipBounds (c.tip, main.getLocalPoint (nullptr, at), main.getLocalBounds());
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return tooltip->isVisible() && tooltip->getBounds() == expected; }))
-            << "shown " << tooltip->isVisible() << " at " << tooltip->getBounds().toString() << ", expected " << expected.toString();
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto restingPointer = mouse.getScreenPosition();
 
-        // On the screen it is zoomed with the editor.
-        const auto onScreen = tooltip->getScreenBounds();
-        EXPECT_NEAR (onScreen.getWidth(), 1.5 * expected.getWidth(), 1.0);
-        EXPECT_NEAR (onScreen.getHeight(), 1.5 * expected.getHeight(), 1.0);
+        const struct { juce::TextButton& button; const char* tip; } cases[] = {
+            { main.getTempoDownButton(), "Tempo -1" },
+            { main.getTempoUpButton(), "Tempo +1" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.tip);
+            EXPECT_EQ (tooltip->getTipFor (c.button), c.tip);
 
-        const auto shown = snapshotOf (*tooltip);
-        EXPECT_EQ (countDifferingPixels (shown, tipDrawnBy (main.getLookAndFeel(), c.tip, shown)), 0);
+            // Beside the centre, where an earlier test clicked: JUCE shows no tip at the point of
+            // the last mouse press.
+            const auto at = c.button.localPointToGlobal (c.button.getLocalBounds().getCentre() + juce::Point<int> (6, 5));
+            hoverInWindow (editor, editor.getLocalPoint (nullptr, at).toFloat());
+
+            // The tip is placed and sized in the editor's design pixels beside the pointer.
+            const auto expected = main.getLookAndFeel().getTooltipBounds (c.tip, main.getLocalPoint (nullptr, at), main.getLocalBounds());
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return tooltip->isVisible() && tooltip->getBounds() == expected; }))
+                << "shown " << tooltip->isVisible() << " at " << tooltip->getBounds().toString() << ", expected " << expected.toString();
+
+            // On the screen it is zoomed with the editor.
+            const auto onScreen = tooltip->getScreenBounds();
+            EXPECT_NEAR (onScreen.getWidth(), 1.5 * expected.getWidth(), 1.0);
+            EXPECT_NEAR (onScreen.getHeight(), 1.5 * expected.getHeight(), 1.0);
+
+            const auto shown = snapshotOf (*tooltip);
+            EXPECT_EQ (countDifferingPixels (shown, tipDrawnBy (main.getLookAndFeel(), c.tip, shown)), 0);
+        }
+
+        mouse.setScreenPosition (restingPointer);
     }
-
-    mouse.setScreenPosition (restingPointer);
-    dispatchPendingMessages();
-    editor.reset();
     EXPECT_EQ (tooltip.getComponent(), nullptr) << "the tooltip window goes with the editor";
 }
