@@ -4,6 +4,11 @@
 
 #include "BinaryData.h"
 
+#if JUCE_LINUX
+ #include <ft2build.h>
+ #include FT_FREETYPE_H
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +18,33 @@ namespace
     constexpr float fontHeightFactor = 1.18f;
     constexpr float bodyFontHeightFactor = 1.62f;
 
-    juce::Typeface::Ptr typefaceFromData (const char* data, int size)
+    // JUCE 7's Linux typeface goes on to read a face that FreeType could not open, and takes
+    // the first charmap of a face without one: either crashes, so such data must not reach it.
+    bool fontBackEndCanOpen (const void* data, size_t size)
     {
-        if (data == nullptr || size <= 0)
-            return nullptr;
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+       #if JUCE_LINUX
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType (&library) != 0)
+            return false;
+        FT_Face face = nullptr;
+        const auto opened = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data), (FT_Long) size, 0, &face) == 0;
+        const auto usable = opened && face->num_charmaps > 0;
+        if (opened)
+            FT_Done_Face (face);
+        FT_Done_FreeType (library);
+        return usable;
+       #else
+        juce::ignoreUnused (data, size);
+        return true;
+       #endif
+    }
+
+    // Font data cut short in its glyph table still opens with its family name, but every
+    // outline comes out empty and its text would be invisible.
+    bool drawsPlainLetter (juce::Typeface& face)
+    {
+        juce::Path outline;
+        return face.getOutlineForGlyph ('A', outline) && ! outline.isEmpty();
     }
 
     // Degrees clockwise from straight up, at a radius that reaches past any panel.
@@ -39,17 +66,27 @@ namespace
 
 namespace comic
 {
+    juce::Typeface::Ptr typefaceFromData (const void* data, size_t size)
+    {
+        if (data == nullptr || size == 0 || ! fontBackEndCanOpen (data, size))
+            return nullptr;
+        auto face = juce::Typeface::createSystemTypefaceFor (data, size);
+        if (face == nullptr || ! drawsPlainLetter (*face))
+            return nullptr;
+        return face;
+    }
+
     juce::Typeface::Ptr displayTypeface()
     {
         static const juce::Typeface::Ptr face = typefaceFromData (QuillonBinaryData::ArchivoBlackRegular_ttf,
-                                                                  QuillonBinaryData::ArchivoBlackRegular_ttfSize);
+                                                                  (size_t) QuillonBinaryData::ArchivoBlackRegular_ttfSize);
         return face;
     }
 
     juce::Typeface::Ptr bodyTypeface()
     {
         static const juce::Typeface::Ptr face = typefaceFromData (QuillonBinaryData::Baloo2Bold_ttf,
-                                                                  QuillonBinaryData::Baloo2Bold_ttfSize);
+                                                                  (size_t) QuillonBinaryData::Baloo2Bold_ttfSize);
         return face;
     }
 

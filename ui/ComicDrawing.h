@@ -52,7 +52,11 @@ void drawControlsSunburst (juce::Graphics& g, juce::Rectangle<int> area, int typ
 // that is absent.
 namespace comic
 {
-    // The embedded typefaces, created once on first use; null when the data cannot be read.
+    // A typeface from font file data; null when the data cannot be opened or its outlines
+    // are missing (a cut-short file), so that the fonts fall back instead of drawing nothing.
+    juce::Typeface::Ptr typefaceFromData (const void* data, size_t size);
+
+    // The embedded typefaces, created once on first use from typefaceFromData.
     juce::Typeface::Ptr displayTypeface();
     juce::Typeface::Ptr bodyTypeface();
 

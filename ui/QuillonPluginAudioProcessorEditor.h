@@ -162,5 +162,10 @@ private:
 
     int queuedChannelResize = -1;     // section whose channel size restoreFromProcessor queued
 
+    // Shows the step buttons' tips after JUCE's usual delay. A child of this editor rather than
+    // of the scalable one, so the tip is drawn at the zoom and kept within the editor; last, so
+    // it goes first.
+    juce::TooltipWindow tooltipWindow { this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillonPluginAudioProcessorEditor)
 };

@@ -4,9 +4,9 @@
 
 #include "HostFixture.h"
 
+#include "support/MessageLoop.h"
 #include "support/Signals.h"
 #include "support/TestScopes.h"
-#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,6 @@
 
 namespace
 {
-using host::runMessageLoop;
-using host::runMessageLoopUntil;
-
 // Plays noise through the plug-in on its own thread until stopped, counting what comes out
 // that is not a finite number.
 class AudioThread

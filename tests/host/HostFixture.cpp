@@ -9,8 +9,6 @@
 // Last: Xlib's macros would clash with the headers above.
 #include "support/XErrors.h"
 
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace host
 {
 juce::File bundle()
@@ -114,27 +112,6 @@ NoiseRun processNoise (juce::AudioPluginInstance& plugin, int blocks, int blockS
             }
     }
     return run;
-}
-
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-}
-
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-    return true;
 }
 
 const juce::StringArray& roleNames()

@@ -35,14 +35,6 @@ struct NoiseRun
 };
 NoiseRun processNoise (juce::AudioPluginInstance& plugin, int blocks, int blockSize, float amplitude, uint32_t seed);
 
-// Runs the host's message loop (which also serves the plug-in's timers, window events and
-// the host's hand-over of parameter values to the edit controller) for a while.
-void runMessageLoop (int milliseconds);
-
-// Runs the message loop until the condition holds or the time is up, so a loaded machine
-// only makes a test slower, never wrong; true when the condition held.
-bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMilliseconds = 10000);
-
 // The report sections by name, after "" (no role): fourteen strips, seven rooms, the master.
 const juce::StringArray& roleNames();
 } // namespace host

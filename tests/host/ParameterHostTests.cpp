@@ -1,4 +1,6 @@
 #include "HostFixture.h"
+
+#include "support/MessageLoop.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +298,7 @@ TEST (HostParameters, NonFiniteValuesLeaveTheHostReadingTheKeptValue)
                 playBlock();
                 send (*c.param, value, door);
                 playBlock();
-                EXPECT_TRUE (host::runMessageLoopUntil ([&] { return std::isfinite (c.param->getValue()); }));
+                EXPECT_TRUE (runMessageLoopUntil ([&] { return std::isfinite (c.param->getValue()); }));
                 EXPECT_EQ (c.param->getValue(), c.kept);
                 EXPECT_EQ (c.param->getCurrentValueAsText(), keptText);
                 playBlock();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -153,20 +155,6 @@ inline void clickOrDrag (juce::Component& component, juce::Point<float> from, ju
     if (dragged)
         component.mouseDrag (mouseEventAt (component, to, from, true));
     component.mouseUp (mouseEventAt (component, to, from, dragged));
-}
-
-// The message loop's own step, which every JUCE build on Linux has; runDispatchLoopUntil is
-// compiled out where modal loops are off.
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
-// Delivers every message already posted (asynchronous callbacks, command messages) and what
-// those post in turn; true when the queue was left empty, false if it never emptied.
-inline bool dispatchPendingMessages()
-{
-    for (int i = 0; i < 10000; ++i)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            return true;
-    return false;
 }
 
 // Counts the repaints a visible component asks for, through the cached-image hook every repaint

@@ -34,23 +34,29 @@ private:
     juce::Component& component;
 };
 
-// A press and release of the left button at a point of the window (physical window pixels),
-// delivered as the window system delivers them: through the peer, hit-testing the whole tree.
+// One mouse event at a point of the window (physical window pixels), delivered as the window
+// system delivers it: through the peer, hit-testing the whole tree. Each comes 50 ms after the
+// one before.
+inline void sendMouseEventToWindow (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods,
+                                    juce::int64 pauseBeforeMs = 50)
+{
+    static juce::int64 time = juce::Time::currentTimeMillis();
+    time += pauseBeforeMs;
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+
+// A press and release of the left button at a point of the window.
 inline void clickInWindow (juce::Component& window, juce::Point<float> from, juce::Point<float> to)
 {
     auto* peer = window.getPeer();
     if (peer == nullptr)
         return;
 
-    static juce::int64 time = juce::Time::currentTimeMillis();
-    const auto send = [peer] (juce::Point<float> at, juce::ModifierKeys mods)
-    {
-        time += 50;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-    };
+    // Far from the last click, so that this one starts afresh and is not taken for a double click.
+    const auto send = [peer] (juce::Point<float> at, juce::ModifierKeys mods) { sendMouseEventToWindow (*peer, at, mods); };
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    send (from, {});
+    sendMouseEventToWindow (*peer, from, {}, 1000);
     send (from, left);
     if (from != to)
     {
@@ -58,8 +64,20 @@ inline void clickInWindow (juce::Component& window, juce::Point<float> from, juc
         send (to, left);
     }
     send (to, {});
-    // Far away, so the next click starts afresh and is not taken for a double click.
-    time += 1000;
+    dispatchPendingMessages();
+}
+
+// The pointer moved to a point of the window with no button down. The real pointer is put there
+// too, since JUCE's hover timers (tooltips) ask the window system where it is; the move itself
+// goes through the peer, because Xlib may hold the server's motion event back from the message
+// loop.
+inline void hoverInWindow (juce::Component& window, juce::Point<float> at)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return;
+    juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (window.localPointToGlobal (at));
+    sendMouseEventToWindow (*peer, at, {});
     dispatchPendingMessages();
 }
 

@@ -2,11 +2,32 @@
 
 #include "support/UiTestSupport.h"
 
+#include "BinaryData.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using Kind = RecordedDraw::Kind;
+
+namespace
+{
+    // Pixels that a black "QUILL" in the font marks: zero for a face without outlines.
+    int inkOf (const juce::Font& font)
+    {
+        const auto image = renderImage (120, 60, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colours::black);
+            g.setFont (font);
+            g.drawText ("QUILL", juce::Rectangle<int> (0, 0, 120, 60), juce::Justification::centred, false);
+        });
+        int inked = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                inked += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
+        return inked;
+    }
+}
 
 TEST (ComicFonts, EmbeddedTypefacesLoadUnderTheirFamilyNames)
 {
@@ -28,31 +49,44 @@ TEST (ComicFonts, EmbeddedTypefacesLoadUnderTheirFamilyNames)
     EXPECT_NEAR (bodyFont.getHeight(), 16.2f, 1.0e-4f);
 
     // The embedded face really draws ink.
-    const auto image = renderImage (120, 60, [&] (juce::Graphics& g)
-    {
-        g.setColour (juce::Colours::black);
-        g.setFont (font);
-        g.drawText ("QUILL", juce::Rectangle<int> (0, 0, 120, 60), juce::Justification::centred, false);
-    });
-    int inked = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 120; ++x)
-            inked += image.getPixelAt (x, y).getAlpha() > 128 ? 1 : 0;
-    EXPECT_GT (inked, 300);
+    EXPECT_GT (inkOf (font), 300);
 }
 
-TEST (ComicFonts, FallbacksWithoutATypefaceAreBoldDefaultFontsWithoutKerning)
+TEST (ComicFonts, UnusableFontDataGivesBoldDefaultFontsThatDraw)
 {
-    const auto display = comic::displayFontFrom (nullptr, 24.0f, 0.04f);
-    EXPECT_NEAR (display.getHeight(), 28.32f, 1.0e-4f);
-    EXPECT_TRUE (display.isBold());
-    EXPECT_FLOAT_EQ (display.getExtraKerningFactor(), 0.0f);
-    EXPECT_EQ (display.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+    const auto* archivo = QuillonBinaryData::ArchivoBlackRegular_ttf;
+    const auto archivoSize = (size_t) QuillonBinaryData::ArchivoBlackRegular_ttfSize;
+    const char garbage[] = "not a font";
 
-    const auto body = comic::bodyFontFrom (nullptr, 10.0f);
-    EXPECT_NEAR (body.getHeight(), 11.8f, 1.0e-4f);
-    EXPECT_TRUE (body.isBold());
-    EXPECT_EQ (body.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+    // Cut short early, the framework cannot open the face at all; cut late, it opens one that
+    // keeps its family name but has no outlines.
+    const struct { const char* name; const void* data; size_t size; } cases[] = {
+        { "no data", nullptr, 0 },
+        { "a few bytes of garbage", garbage, sizeof (garbage) },
+        { "Archivo Black cut to 1000 bytes", archivo, 1000 },
+        { "Archivo Black cut to half", archivo, archivoSize / 2 },
+        { "Archivo Black without its last byte", archivo, archivoSize - 1 },
+        { "Baloo 2 cut to half", QuillonBinaryData::Baloo2Bold_ttf, (size_t) QuillonBinaryData::Baloo2Bold_ttfSize / 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto face = comic::typefaceFromData (c.data, c.size);
+        EXPECT_EQ (face, nullptr);
+
+        const auto display = comic::displayFontFrom (face, 24.0f, 0.04f);
+        EXPECT_NEAR (display.getHeight(), 28.32f, 1.0e-4f);
+        EXPECT_TRUE (display.isBold());
+        EXPECT_FLOAT_EQ (display.getExtraKerningFactor(), 0.0f);
+        EXPECT_EQ (display.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+        EXPECT_GT (inkOf (display), 100);
+
+        const auto body = comic::bodyFontFrom (face, 10.0f);
+        EXPECT_NEAR (body.getHeight(), 11.8f, 1.0e-4f);
+        EXPECT_TRUE (body.isBold());
+        EXPECT_EQ (body.getTypefaceName(), juce::Font::getDefaultSansSerifFontName());
+        EXPECT_GT (inkOf (body), 30);
+    }
 
     const auto plain = makePlainFont (10.0f);
     EXPECT_NEAR (plain.getHeight(), 11.8f, 1.0e-4f);

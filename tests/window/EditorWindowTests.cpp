@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -219,4 +220,85 @@ TEST (EditorWindow, BadgeAndBackButtonsNavigate)
 
     clickInWindow (editor, centreInWindow (editor, main.getBackButton()));
     EXPECT_EQ (main.getCurrentPage(), EditorPage::results);
+}
+
+namespace
+{
+    std::vector<juce::TooltipWindow*> tooltipWindowsOf (juce::Component& component)
+    {
+        std::vector<juce::TooltipWindow*> found;
+        for (auto* child : component.getChildren())
+            if (auto* tooltip = dynamic_cast<juce::TooltipWindow*> (child))
+                found.push_back (tooltip);
+        return found;
+    }
+
+    // What the tooltip window shows, and the same tip drawn directly by a look-and-feel.
+    juce::Image snapshotOf (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    juce::Image tipDrawnBy (juce::LookAndFeel& lookAndFeel, const juce::String& tip, const juce::Image& like)
+    {
+        juce::Image image (like.getFormat(), like.getWidth(), like.getHeight(), true);
+        juce::Graphics g (image);
+        lookAndFeel.drawTooltip (g, tip, image.getWidth(), image.getHeight());
+        return image;
+    }
+}
+
+TEST (EditorWindow, HoveringAStepButtonShowsItsTipAtTheZoom)
+{
+    EditorTestEnvironment env;
+    env.writeUiScale ("1.5");
+    juce::Component::SafePointer<juce::TooltipWindow> tooltip;
+    {
+        QuillonScalableEditor editor (env.processor, largeScreen());
+        const WindowOnDesktop window (editor);
+        auto& main = editor.getMainEditor();
+        ASSERT_FLOAT_EQ (editor.getScale(), 1.5f);
+
+        // One tooltip window, inside the zoomed editor.
+        ASSERT_TRUE (tooltipWindowsOf (editor).empty());
+        const auto tooltips = tooltipWindowsOf (main);
+        ASSERT_EQ (tooltips.size(), 1u);
+        tooltip = tooltips.front();
+        EXPECT_FALSE (tooltip->isVisible());
+        EXPECT_EQ (&tooltip->getLookAndFeel(), &main.getLookAndFeel());
+
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto restingPointer = mouse.getScreenPosition();
+
+        const struct { juce::TextButton& button; const char* tip; } cases[] = {
+            { main.getTempoDownButton(), "Tempo -1" },
+            { main.getTempoUpButton(), "Tempo +1" },
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.tip);
+            EXPECT_EQ (tooltip->getTipFor (c.button), c.tip);
+
+            // Beside the centre, where an earlier test clicked: JUCE shows no tip at the point of
+            // the last mouse press.
+            const auto at = c.button.localPointToGlobal (c.button.getLocalBounds().getCentre() + juce::Point<int> (6, 5));
+            hoverInWindow (editor, editor.getLocalPoint (nullptr, at).toFloat());
+
+            // The tip is placed and sized in the editor's design pixels beside the pointer.
+            const auto expected = main.getLookAndFeel().getTooltipBounds (c.tip, main.getLocalPoint (nullptr, at), main.getLocalBounds());
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return tooltip->isVisible() && tooltip->getBounds() == expected; }))
+                << "shown " << tooltip->isVisible() << " at " << tooltip->getBounds().toString() << ", expected " << expected.toString();
+
+            // On the screen it is zoomed with the editor.
+            const auto onScreen = tooltip->getScreenBounds();
+            EXPECT_NEAR (onScreen.getWidth(), 1.5 * expected.getWidth(), 1.0);
+            EXPECT_NEAR (onScreen.getHeight(), 1.5 * expected.getHeight(), 1.0);
+
+            const auto shown = snapshotOf (*tooltip);
+            EXPECT_EQ (countDifferingPixels (shown, tipDrawnBy (main.getLookAndFeel(), c.tip, shown)), 0);
+        }
+
+        mouse.setScreenPosition (restingPointer);
+    }
+    EXPECT_EQ (tooltip.getComponent(), nullptr) << "the tooltip window goes with the editor";
 }
