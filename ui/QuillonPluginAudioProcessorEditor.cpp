@@ -170,7 +170,8 @@ QuillonPluginAudioProcessorEditor::QuillonPluginAudioProcessorEditor (QuillonPlu
 
     restoreFromProcessor();
 
-    // A channel page opens at the results size; its own size follows from the queued resize.
+    // A channel page opens at the results size; its own size follows from the queued resize,
+    // once the editor is on screen.
     setSize (designWidth, currentPage == EditorPage::songInput ? songPageHeight : resultsPageHeight);
 
     startTimer (750);
@@ -571,11 +572,28 @@ void QuillonPluginAudioProcessorEditor::restoreFromProcessor()
     setPage (EditorPage::results);
 }
 
-void QuillonPluginAudioProcessorEditor::handleAsyncUpdate()
+void QuillonPluginAudioProcessorEditor::runQueuedChannelResize()
 {
+    cancelPendingUpdate();
     const auto section = std::exchange (queuedChannelResize, -1);
     if (currentPage == EditorPage::channelDetail && selectedSection == section)
         resizeForChannel (section);
+}
+
+// Until a VST3 host on Linux attaches the editor's window, the plug-in's messages are served by
+// a thread of its own, and a resize from there would reach into the host's window behind the
+// host's back. So the queued resize waits until the editor is on screen: the host attaching the
+// window gives it a peer, and parentHierarchyChanged queues the resize again on the host's loop.
+void QuillonPluginAudioProcessorEditor::handleAsyncUpdate()
+{
+    if (getPeer() != nullptr)
+        runQueuedChannelResize();
+}
+
+void QuillonPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (queuedChannelResize >= 0 && getPeer() != nullptr)
+        triggerAsyncUpdate();
 }
 
 void QuillonPluginAudioProcessorEditor::timerCallback()

@@ -76,9 +76,10 @@ public:
     // refreshes the key finder's text and shows a song the host restored on the badge.
     void timerCallback() override;
 
-    // Runs the channel resize that restoreFromProcessor queued, if it is still pending
-    // (the message loop does the same once the constructor has returned).
-    void runQueuedChannelResize() { handleUpdateNowIfNeeded(); }
+    // Runs the channel resize that restoreFromProcessor queued, if it is still pending, whether
+    // or not the editor is on screen (the message loop does the same once the constructor has
+    // returned and the editor is on screen).
+    void runQueuedChannelResize();
 
     // The online manual's address (a build setting) and how it is opened; replaceable so
     // that nothing but a real click on a real build starts a browser.
@@ -125,6 +126,7 @@ private:
     void layoutChannelPage();
     void paintKeyFinder (juce::Graphics& g) const;
     void handleAsyncUpdate() override;
+    void parentHierarchyChanged() override;
 
     QuillonPluginAudioProcessor& audioProcessor;
     EditorPage currentPage = EditorPage::songInput;

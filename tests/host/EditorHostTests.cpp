@@ -14,6 +14,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -178,6 +179,15 @@ bool showsPage (juce::Point<int> size, juce::Point<int> design)
     return std::abs ((double) size.y - zoom * (double) design.y) <= 1.5 && zoom >= 0.42 && zoom <= 2.0;
 }
 
+// The plug-in as these tests host it: 48 kHz, blocks of 256, prepared; null if it did not load.
+std::unique_ptr<juce::AudioPluginInstance> preparedPlugin()
+{
+    auto plugin = host::instantiate (48000.0, 256);
+    if (plugin != nullptr)
+        plugin->prepareToPlay (48000.0, 256);
+    return plugin;
+}
+
 // A project saved before any calculation: no song, no report.
 void restoreWithoutSong (juce::AudioPluginInstance& plugin)
 {
@@ -191,7 +201,16 @@ struct OpenEditor
     juce::AudioPluginInstance& plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
-    explicit OpenEditor (juce::AudioPluginInstance& p) : plugin (p), editor (p.createEditorIfNeeded())
+    enum class Show { now, later };
+
+    // Creates the host's editor and, unless told otherwise, puts it on screen.
+    explicit OpenEditor (juce::AudioPluginInstance& p, Show when = Show::now) : plugin (p), editor (p.createEditorIfNeeded())
+    {
+        if (when == Show::now)
+            show();
+    }
+
+    void show()
     {
         if (editor == nullptr)
             return;
@@ -229,9 +248,8 @@ bool waitForPage (const OpenEditor& open, juce::Point<int> design)
 TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
 {
     ConfigFolderScope config;
-    auto plugin = host::instantiate (48000.0, 256);
+    auto plugin = preparedPlugin();
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 256);
     AudioThread audio (*plugin);
 
     // The page an opening shows follows the restored state, at its design size (zoom 1).
@@ -302,14 +320,38 @@ TEST (HostEditor, OpensResizesSwitchesPagesAndClosesWhileAudioRuns)
     EXPECT_EQ (audio.nonFinite.load(), 0);
 }
 
+// A host may take its time between creating the plug-in's view and attaching it to a window;
+// meanwhile the plug-in's messages are served by a thread of its own. Reopening on a channel
+// page, the plug-in leaves the host's window alone until it is attached, then resizes it from
+// the host's loop.
+TEST (HostEditor, ReopeningOnAChannelPageResizesTheWindowOnlyOnceAttached)
+{
+    ConfigFolderScope config;
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::selectRole (*plugin, "Vocal");
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        OpenEditor open (*plugin, OpenEditor::Show::later);
+        ASSERT_NE (open.editor, nullptr);
+        EXPECT_EQ (open.size(), juce::Point<int> (760, 612));   // the results size, until attached
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_EQ (open.size(), juce::Point<int> (760, 612)) << "resized from another thread before it was attached";
+
+        open.show();
+        EXPECT_TRUE (waitForPage (open, { 1130, 260 })) << open.size().toString();
+    }
+}
+
 // A NaN that the host sends a parameter, on the message thread or on another, leaves the
 // channel page as it was: the knob shows the value it kept. A valid value does move the knob.
 TEST (HostEditor, AKnobShowsTheValueItKeptAfterTheHostSendsNaN)
 {
     ConfigFolderScope config;
-    auto plugin = host::instantiate (48000.0, 256);
+    auto plugin = preparedPlugin();
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 256);
     host::selectRole (*plugin, "Vocal");
     juce::AudioBuffer<float> block (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels(), 2),
                                     256);

@@ -1,6 +1,7 @@
 #include "ui/QuillonScalableEditor.h"
 
 #include "support/EditorTestSupport.h"
+#include "support/Roles.h"
 #include "support/Signals.h"
 #include "support/WindowTestSupport.h"
 
@@ -40,6 +41,26 @@ TEST (EditorWindow, StoredZoomOpensTheWindowAtItsSize)
     // A click on a zoomed child lands on it: "+" steps the tempo.
     clickInWindow (editor, centreInWindow (editor, editor.getMainEditor().getTempoUpButton()));
     EXPECT_EQ (editor.getMainEditor().getTempoEditor().getText(), "121");
+}
+
+// An editor reopening on a channel page takes the channel's size only once it is on screen:
+// before a host attaches the window, the queued resize would run on the plug-in's own thread.
+TEST (EditorWindow, ReopenedChannelPageTakesItsSizeOnceOnScreen)
+{
+    EditorTestEnvironment env;
+    env.processor.setSongInfo (SongInfo {});
+    roles::select (env.processor, "Vocal");
+    QuillonScalableEditor editor (env.processor);
+    auto& main = editor.getMainEditor();
+    ASSERT_EQ (main.getCurrentPage(), EditorPage::channelDetail);
+
+    EXPECT_TRUE (dispatchPendingMessages());
+    EXPECT_EQ (main.getBounds(), juce::Rectangle<int> (0, 0, 760, 612));
+
+    const WindowOnDesktop window (editor);
+    EXPECT_EQ (main.getBounds(), juce::Rectangle<int> (0, 0, 1130, 260));
+    EXPECT_EQ (editor.getBounds().getWidth(), 1130);
+    EXPECT_EQ (editor.getBounds().getHeight(), 260);
 }
 
 TEST (EditorWindow, EmptyTempoCalculateTakesTheKeyboardFocus)
