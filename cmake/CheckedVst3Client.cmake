@@ -4,16 +4,12 @@ set(_quillon_client_dir "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(_quillon_client_wrapper "${_quillon_client_dir}/VST3/juce_VST3_Wrapper.cpp")
 file(READ "${_quillon_client_wrapper}" _quillon_client_text)
 
+include(${CMAKE_SOURCE_DIR}/cmake/CheckedJuceModule.cmake)
+
 # Replaces one passage of the client, which must be there exactly once.
 function(quillon_check_client unchecked checked)
-    string(FIND "${_quillon_client_text}" "${unchecked}" _first)
-    string(FIND "${_quillon_client_text}" "${unchecked}" _last REVERSE)
-    if(_first EQUAL -1 OR NOT _first EQUAL _last)
-        message(FATAL_ERROR "The VST3 client in ${_quillon_client_wrapper} is not the one its checks were written "
-                            "for; review cmake/CheckedVst3Client.cmake against it.")
-    endif()
-    string(REPLACE "${unchecked}" "${checked}" _text "${_quillon_client_text}")
-    set(_quillon_client_text "${_text}" PARENT_SCOPE)
+    quillon_replace_checked(_quillon_client_text "${_quillon_client_wrapper}" "${unchecked}" "${checked}")
+    set(_quillon_client_text "${_quillon_client_text}" PARENT_SCOPE)
 endfunction()
 
 # The client trusts the size it finds before the "JUCEPrivateData" marker at the end of a
