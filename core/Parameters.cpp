@@ -1,5 +1,6 @@
 #include "core/PluginProcessor.h"
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -9,13 +10,30 @@ namespace
 // hosts keep their automation when parameters are added later.
 constexpr int parameterVersion = 1;
 
+// Text is read as the framework reads it (its leading number, 0 when there is none), except
+// that text reading as NaN ("nan", "-nan" and the like) leaves the value as it is. A knob's
+// value box and the host's text-to-value call both come through here: a NaN would reach the
+// audio, the saved state and the host's automation, and make a knob and its attachment post
+// each other changes without end. Infinities are brought into the range like any number.
+class FloatParameter final : public juce::AudioParameterFloat
+{
+public:
+    using juce::AudioParameterFloat::AudioParameterFloat;
+
+    float getValueForText (const juce::String& text) const override
+    {
+        const auto typed = text.getFloatValue();
+        return convertTo0to1 (std::isnan (typed) ? get() : typed);
+    }
+};
+
 class ParameterList
 {
 public:
     void addFloat (const juce::String& id, const juce::String& name, float minimum, float maximum, float step,
                    float defaultValue = 0.0f)
     {
-        list.push_back (std::make_unique<juce::AudioParameterFloat> (
+        list.push_back (std::make_unique<FloatParameter> (
             juce::ParameterID { id, parameterVersion }, name,
             juce::NormalisableRange<float> (minimum, maximum, step), defaultValue));
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -194,5 +195,39 @@ TEST (ParameterLayout, HostValuesSnapToTheStepAndShowItsDecimals)
         EXPECT_NEAR (p->get(), c.value, 1.0e-4f);
         EXPECT_EQ (p->getCurrentValueAsText(), c.text);
         EXPECT_NEAR (*processor.parameters.getRawParameterValue (c.id), c.value, 1.0e-4f);
+    }
+}
+
+// The reading of a text that a knob's value box and the host's text both go through: text that
+// reads as NaN keeps the value, any other text reads as its leading number (0 when there is
+// none) brought into the range, and reading changes nothing.
+TEST (ParameterLayout, TextThatIsNotANumberKeepsTheValue)
+{
+    constexpr double keeps = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const struct { const char* text; double reads; } cases[] = {
+        { "nan", keeps }, { "-nan", keeps }, { "NaN", keeps }, { "nan dB", keeps }, { "inf", infinity },
+        { "-inf", -infinity }, { "1e999", infinity }, { "abc", 0.0 }, { "", 0.0 }, { "-12 dB", -12.0 },
+        { " 3.5", 3.5 },
+    };
+    QuillonPluginAudioProcessor processor;
+    for (auto* p : processor.getParameters())
+    {
+        SCOPED_TRACE (idOf (p));
+        p->setValueNotifyingHost (0.3f);
+        const auto kept = p->getValue();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.text);
+            const auto normalised = p->getValueForText (c.text);
+            ASSERT_TRUE (std::isfinite (normalised));
+            if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (p))
+            {
+                const auto expected = std::isnan (c.reads) ? (double) f->convertFrom0to1 (kept)
+                                                           : juce::jlimit ((double) f->range.start, (double) f->range.end, c.reads);
+                EXPECT_NEAR (f->convertFrom0to1 (normalised), expected, f->range.interval / 2.0);
+            }
+        }
+        EXPECT_EQ (p->getValue(), kept);
     }
 }
