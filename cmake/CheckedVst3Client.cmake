@@ -53,10 +53,7 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
 ]=])
 
 # The edit controller stores the host's value before handing it on, and that copy is what the
-# host reads back: it keeps the value it has too. The host, which stored the value it sent, is
-# asked to read the values again, at once (JUCE's deferred restart would, on Linux before an
-# editor opens, call the host from the plug-in's own message thread). The text of a non-finite
-# value the host asks about is the text of the parameter's value.
+# host reads back: it keeps the value it has too, for every caller of the parameter's setter.
 quillon_check_client([=[
         bool setNormalized (Vst::ParamValue v) override
         {
@@ -64,18 +61,57 @@ quillon_check_client([=[
 ]=] [=[
         bool setNormalized (Vst::ParamValue v) override
         {
-            // A non-finite value from the host: keep the value the host reads back, and have
-            // the host read it again now, on the thread it called from.
+            // A non-finite value: keep the value the host reads back.
             if (! std::isfinite (v))
-            {
-                if (auto* handler = owner.getComponentHandler())
-                    handler->restartComponent (Vst::kParamValuesChanged);
-
                 return false;
-            }
 
             v = jlimit (0.0, 1.0, v);
 ]=])
+
+# The host's call with a non-finite value answers that the value was refused. A host that keeps
+# what it sent whatever the answer is asked to read the values again: posted to the message
+# thread, so never from inside the host's call nor from a thread the host called on from
+# elsewhere, and at most once per turn of the message loop however many such values arrive
+# (each request makes the host read every parameter again).
+quillon_check_client([=[
+    //==============================================================================
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+]=] [=[
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        if (! std::isfinite (value))
+        {
+            if (getParameterObject (tag) != nullptr)
+                valuesToReadAgain.triggerAsyncUpdate();
+
+            return kResultFalse;
+        }
+
+        return EditController::setParamNormalized (tag, value);
+    }
+
+    struct ValuesToReadAgain final : public AsyncUpdater
+    {
+        explicit ValuesToReadAgain (JuceVST3EditController& c) : controller (c) {}
+        ~ValuesToReadAgain() override { cancelPendingUpdate(); }
+
+        void handleAsyncUpdate() override
+        {
+            if (auto* handler = controller.getComponentHandler())
+                handler->restartComponent (Vst::kParamValuesChanged);
+        }
+
+        JuceVST3EditController& controller;
+    };
+
+    ValuesToReadAgain valuesToReadAgain { *this };
+
+    //==============================================================================
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+    {
+]=])
+# The text of a non-finite value the host asks about is the text of the parameter's value.
 quillon_check_client([=[
                 toString128 (result, param.getText ((float) value, 128));
 ]=] [=[

@@ -220,10 +220,13 @@ TEST (HostParameters, NaNFromTheHostKeepsTheValueAndTheRoleAudible)
                     send (param, notANumber, Door::messageThread);
                 if (block == blocksPerHalf / 2)
                     send (param, notANumber, Door::otherThread);
-                // What the host reads back: for a value set on another thread, only the text
-                // until its message loop hands the value to the edit controller.
+                // What the host reads back: the text at once; the value once its message loop
+                // has turned, which is when the plug-in asks it to read the values again (for a
+                // value set on another thread, only the text until its message loop hands the
+                // value to the edit controller).
                 if (block == 0)
                 {
+                    EXPECT_TRUE (runMessageLoopUntil ([&] { return std::isfinite (param.getValue()); }));
                     EXPECT_EQ (param.getValue(), kept);
                 }
                 if (block == 0 || block == blocksPerHalf / 2)
