@@ -382,3 +382,49 @@ TEST (HostEditor, AKnobShowsTheValueItKeptAfterTheHostSendsNaN)
     plugin->processBlock (block, midi);
     EXPECT_EQ (shown(), kept);
 }
+
+// With the editor on screen the plug-in's message thread is the host's. Ten NaNs that the host
+// sends in one turn of its message loop are refused and make the host read every value again
+// once, on a later turn: the host's own ten notifications, then one per parameter.
+TEST (HostEditor, TenNaNsInOneTurnMakeTheHostReadTheValuesOnce)
+{
+    ConfigFolderScope config;
+    auto plugin = preparedPlugin();
+    ASSERT_NE (plugin, nullptr);
+    host::selectRole (*plugin, "Vocal");
+    juce::AudioProcessorParameter* threshold = nullptr;
+    for (auto* p : host::ownParameters (*plugin))
+        if (p->getName (128) == "Vocal Threshold")
+            threshold = p;
+    ASSERT_NE (threshold, nullptr);
+    threshold->setValueNotifyingHost (0.25f);
+
+    OpenEditor open (*plugin);
+    ASSERT_NE (open.editor, nullptr);
+    ASSERT_TRUE (waitForPage (open, { 1130, 260 })) << open.size().toString();
+    ASSERT_TRUE (dispatchPendingMessages());
+
+    struct Counter : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++changes; }
+        void parameterGestureChanged (int, bool) override {}
+        int changes = 0;
+    } counter;
+    const auto& parameters = plugin->getParameters();
+    for (auto* p : parameters)
+        p->addListener (&counter);
+
+    constexpr int sends = 10;
+    for (int i = 0; i < sends; ++i)
+        threshold->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (counter.changes, sends) << "the plug-in had the host read its values from inside its calls";
+
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.changes >= sends + parameters.size(); }))
+        << counter.changes << " notifications";
+    runMessageLoop (500);   // room for a second reading, which must not come
+    EXPECT_EQ (counter.changes, sends + parameters.size()) << "readings: " << (counter.changes - sends) / parameters.size();
+    EXPECT_EQ (threshold->getValue(), 0.25f);
+
+    for (auto* p : parameters)
+        p->removeListener (&counter);
+}
