@@ -39,6 +39,19 @@ Interface* queried (FUnknown* object)
         return nullptr;
     return static_cast<Interface*> (found);
 }
+
+// Calls fn with the component's and the edit controller's connection points, when both have one.
+template <typename Fn>
+void withConnectionPoints (FUnknown* component, FUnknown* controller, Fn&& fn)
+{
+    auto* componentPoint = queried<Vst::IConnectionPoint> (component);
+    auto* controllerPoint = queried<Vst::IConnectionPoint> (controller);
+    if (componentPoint != nullptr && controllerPoint != nullptr)
+        fn (*componentPoint, *controllerPoint);
+    for (auto* point : { componentPoint, controllerPoint })
+        if (point != nullptr)
+            point->release();
+}
 } // namespace
 
 class DirectController::Handler final : public Vst::IComponentHandler
@@ -139,16 +152,10 @@ DirectController::DirectController()
         return;
     }
 
-    auto* componentPoint = queried<Vst::IConnectionPoint> (component);
-    auto* controllerPoint = queried<Vst::IConnectionPoint> (controller);
-    if (componentPoint != nullptr && controllerPoint != nullptr)
-    {
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-    }
-    for (auto* point : { componentPoint, controllerPoint })
-        if (point != nullptr)
-            point->release();
+    withConnectionPoints (component, controller, [] (auto& componentPoint, auto& controllerPoint) {
+        componentPoint.connect (&controllerPoint);
+        controllerPoint.connect (&componentPoint);
+    });
 
     handler = new Handler();
     controller->setComponentHandler (handler);
@@ -161,16 +168,10 @@ DirectController::~DirectController()
     if (controller != nullptr)
     {
         controller->setComponentHandler (nullptr);
-        auto* componentPoint = queried<Vst::IConnectionPoint> (component);
-        auto* controllerPoint = queried<Vst::IConnectionPoint> (controller);
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            controllerPoint->disconnect (componentPoint);
-            componentPoint->disconnect (controllerPoint);
-        }
-        for (auto* point : { componentPoint, controllerPoint })
-            if (point != nullptr)
-                point->release();
+        withConnectionPoints (component, controller, [] (auto& componentPoint, auto& controllerPoint) {
+            controllerPoint.disconnect (&componentPoint);
+            componentPoint.disconnect (&controllerPoint);
+        });
         controller->terminate();
         controller->release();
     }

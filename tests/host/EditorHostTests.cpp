@@ -132,40 +132,75 @@ void clickPluginWindow (juce::Component& hostEditor, juce::Point<int> at)
 }
 
 // The plug-in window's pixels as the X server shows them (empty when it cannot be read).
-std::vector<uint32_t> pluginPixels (juce::Component& hostEditor)
+struct Picture
 {
+    int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+
+    bool operator== (const Picture& other) const
+    {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+};
+
+Picture pluginPicture (juce::Component& hostEditor)
+{
+    Picture picture;
     auto* peer = hostEditor.getPeer();
     auto* display = XOpenDisplay (nullptr);
     if (peer == nullptr || display == nullptr)
-        return pixels;
+        return picture;
     const auto target = pluginWindow (display, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
     XWindowAttributes attributes {};
     if (XGetWindowAttributes (display, target, &attributes) != 0)
         if (auto* image = XGetImage (display, target, 0, 0, (unsigned int) attributes.width,
                                      (unsigned int) attributes.height, AllPlanes, ZPixmap))
         {
+            picture.width = attributes.width;
+            picture.height = attributes.height;
             for (int y = 0; y < attributes.height; ++y)
                 for (int x = 0; x < attributes.width; ++x)
-                    pixels.push_back ((uint32_t) XGetPixel (image, x, y));
+                    picture.pixels.push_back ((uint32_t) XGetPixel (image, x, y));
             XDestroyImage (image);
         }
     XCloseDisplay (display);
-    return pixels;
+    return picture;
 }
 
-// The pixels once the window has stopped changing: two looks a second apart agree (the
+// The picture once the window has stopped changing: two looks a second apart agree (the
 // channel page's opening flash fades on the editor's 750 ms timer).
-std::vector<uint32_t> settledPluginPixels (juce::Component& hostEditor)
+Picture settledPluginPicture (juce::Component& hostEditor)
 {
-    auto pixels = pluginPixels (hostEditor);
+    auto picture = pluginPicture (hostEditor);
     runMessageLoopUntil ([&] {
         runMessageLoop (1000);
-        auto again = pluginPixels (hostEditor);
-        std::swap (pixels, again);
-        return pixels == again;
+        auto again = pluginPicture (hostEditor);
+        std::swap (picture, again);
+        return picture == again;
     }, 30000);
-    return pixels;
+    return picture;
+}
+
+// Where two pictures differ, for a failure's message.
+::testing::AssertionResult samePicture (const char* shownText, const char* expectedText, const Picture& shown,
+                                        const Picture& expected)
+{
+    if (shown == expected)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << shownText << " is " << shown.width << " x " << shown.height << ", "
+                                                 << expectedText << " " << expected.width << " x " << expected.height;
+    if (shown.width != expected.width || shown.height != expected.height)
+        return failure;
+    juce::Rectangle<int> area;
+    int differing = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            if (const auto i = (size_t) (y * shown.width + x); shown.pixels[i] != expected.pixels[i])
+            {
+                area = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1)
+                                        : area.getUnion (juce::Rectangle<int> (x, y, 1, 1));
+            }
+    return failure << "; " << differing << " pixels differ, within " << area.toString();
 }
 
 // JUCE's host under X can hand the plug-in a stale window size right after the plug-in has
@@ -361,26 +396,31 @@ TEST (HostEditor, AKnobShowsTheValueItKeptAfterTheHostSendsNaN)
         if (p->getName (128) == "Vocal Threshold")
             threshold = p;
     ASSERT_NE (threshold, nullptr);
+    // Silence in every block: a signal would move the compressor's meter between two looks.
+    const auto play = [&] {
+        block.clear();
+        plugin->processBlock (block, midi);
+    };
     const auto send = [&] (float value) {
         threshold->setValueNotifyingHost (value);
-        plugin->processBlock (block, midi);
+        play();
     };
 
     OpenEditor open (*plugin);
     ASSERT_NE (open.editor, nullptr);
     runMessageLoopUntil ([&] { return open.size() == juce::Point<int> (1130, 260); }, 3000);
-    const auto shown = [&] { return settledPluginPixels (*open.editor); };
+    const auto shown = [&] { return settledPluginPicture (*open.editor); };
     const auto atDefault = shown();
-    ASSERT_FALSE (atDefault.empty());
+    ASSERT_FALSE (atDefault.pixels.empty());
     send (0.5f);
-    EXPECT_NE (shown(), atDefault);
+    EXPECT_FALSE (shown() == atDefault);
     send (threshold->getDefaultValue());
     const auto kept = shown();
 
     send (std::numeric_limits<float>::quiet_NaN());
     std::thread ([threshold] { threshold->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN()); }).join();
-    plugin->processBlock (block, midi);
-    EXPECT_EQ (shown(), kept);
+    play();
+    EXPECT_PRED_FORMAT2 (samePicture, shown(), kept);
 }
 
 // With the editor on screen the plug-in's message thread is the host's. Ten NaNs that the host
