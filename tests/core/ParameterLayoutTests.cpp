@@ -1,10 +1,10 @@
 #include "core/Descriptors.h"
 #include "core/PluginProcessor.h"
+#include "support/TypedTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -203,20 +203,13 @@ TEST (ParameterLayout, HostValuesSnapToTheStepAndShowItsDecimals)
 // none) brought into the range, and reading changes nothing.
 TEST (ParameterLayout, TextThatIsNotANumberKeepsTheValue)
 {
-    constexpr double keeps = std::numeric_limits<double>::quiet_NaN();
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    const struct { const char* text; double reads; } cases[] = {
-        { "nan", keeps }, { "-nan", keeps }, { "NaN", keeps }, { "nan dB", keeps }, { "inf", infinity },
-        { "-inf", -infinity }, { "1e999", infinity }, { "abc", 0.0 }, { "", 0.0 }, { "-12 dB", -12.0 },
-        { " 3.5", 3.5 },
-    };
     QuillonPluginAudioProcessor processor;
     for (auto* p : processor.getParameters())
     {
         SCOPED_TRACE (idOf (p));
         p->setValueNotifyingHost (0.3f);
         const auto kept = p->getValue();
-        for (const auto& c : cases)
+        for (const auto& c : typed::texts)
         {
             SCOPED_TRACE (c.text);
             const auto normalised = p->getValueForText (c.text);

@@ -5,6 +5,7 @@
 #include "HostFixture.h"
 
 #include "support/MessageLoop.h"
+#include "support/ParameterWatch.h"
 #include "support/Signals.h"
 #include "support/TestScopes.h"
 
@@ -444,27 +445,17 @@ TEST (HostEditor, TenNaNsInOneTurnMakeTheHostReadTheValuesOnce)
     ASSERT_TRUE (waitForPage (open, { 1130, 260 })) << open.size().toString();
     ASSERT_TRUE (dispatchPendingMessages());
 
-    struct Counter : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override { ++changes; }
-        void parameterGestureChanged (int, bool) override {}
-        int changes = 0;
-    } counter;
     const auto& parameters = plugin->getParameters();
-    for (auto* p : parameters)
-        p->addListener (&counter);
+    ParameterWatch watch (parameters);
 
     constexpr int sends = 10;
     for (int i = 0; i < sends; ++i)
         threshold->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ (counter.changes, sends) << "the plug-in had the host read its values from inside its calls";
+    EXPECT_EQ (watch.changes, sends) << "the plug-in had the host read its values from inside its calls";
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return counter.changes >= sends + parameters.size(); }))
-        << counter.changes << " notifications";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return watch.changes >= sends + parameters.size(); }))
+        << watch.changes << " notifications";
     runMessageLoop (500);   // room for a second reading, which must not come
-    EXPECT_EQ (counter.changes, sends + parameters.size()) << "readings: " << (counter.changes - sends) / parameters.size();
+    EXPECT_EQ (watch.changes, sends + parameters.size()) << "readings: " << (watch.changes - sends) / parameters.size();
     EXPECT_EQ (threshold->getValue(), 0.25f);
-
-    for (auto* p : parameters)
-        p->removeListener (&counter);
 }

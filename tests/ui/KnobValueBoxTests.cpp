@@ -3,31 +3,17 @@
 
 #include "core/PluginProcessor.h"
 #include "support/MessageLoop.h"
+#include "support/ParameterWatch.h"
 #include "support/TestScopes.h"
+#include "support/TypedTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace
 {
-constexpr double keeps = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
-// What a user may type into a knob's value box, and what the knob then holds: the number,
-// brought into the parameter's range, or (for text that is not a number) the value it had.
-const struct
-{
-    const char* text;
-    double reads;
-} typedTexts[] {
-    { "nan", keeps },      { "-nan", keeps },    { "NaN", keeps },  { "nan dB", keeps },
-    { "inf", infinity },   { "-inf", -infinity }, { "1e999", infinity },
-    { "abc", 0.0 },        { "", 0.0 },           { "-12 dB", -12.0 }, { " 3.5", 3.5 },
-};
-
 struct BoundKnob
 {
     juce::Slider* slider;
@@ -64,19 +50,6 @@ void typeIntoValueBox (juce::Slider& slider, const juce::String& text)
     editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 }
 
-// Everything the parameter tells its listeners: the host hears the same.
-struct ParameterWatch : juce::AudioProcessorParameter::Listener
-{
-    explicit ParameterWatch (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~ParameterWatch() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool) override { ++gestures; }
-
-    juce::AudioProcessorParameter& parameter;
-    int changes = 0;
-    int gestures = 0;
-};
-
 // Every text of the table typed into every knob given: the message loop comes back empty, no
 // parameter ever holds a non-finite value, text that is not a number leaves the knob and its
 // parameter untouched, and the box always shows the text of the knob's (finite) value.
@@ -94,7 +67,7 @@ void typeEveryTextIntoEveryKnob (QuillonPluginAudioProcessor& processor, juce::C
         ASSERT_NE (parameter, nullptr) << knob.parameterId;
         const auto range = processor.parameters.getParameterRange (knob.parameterId);
 
-        for (const auto& typed : typedTexts)
+        for (const auto& typed : typed::texts)
         {
             SCOPED_TRACE (knob.parameterId + " <- \"" + typed.text + "\"");
             // A value of its own, not the default, so that a kept value is told from a reset one.
@@ -103,7 +76,7 @@ void typeEveryTextIntoEveryKnob (QuillonPluginAudioProcessor& processor, juce::C
             const auto before = (double) range.convertFrom0to1 (parameter->getValue());
             ASSERT_NEAR (slider.getValue(), before, 1.0e-6);
 
-            ParameterWatch watch (*parameter);
+            ParameterWatch watch (juce::Array<juce::AudioProcessorParameter*> { parameter });
             typeIntoValueBox (slider, typed.text);
             EXPECT_TRUE (dispatchPendingMessages()) << "the message loop never emptied";
             EXPECT_EQ (valueBoxOf (slider)->getCurrentTextEditor(), nullptr) << "Return did not close the editor";
